@@ -1,0 +1,76 @@
+// The cue timing's handlers of the main window: open a subtitle file, Start, and the tick.
+#include "cues/PendingCue.h"
+#include "player/PlayerLink.h"
+#include "player/bsp.h"
+#include "speech/SpeechLink.h"
+#include "ui/Unit1.h"
+
+namespace cues {
+
+void SkipPassedCues()
+{
+    using ui::PendingCue;
+    const int32_t position = player::PlayerPosition();
+    while (PendingCue.DueTime < position) {
+        ui::Subtitles.ReadLine(PendingCue.Text);
+        ParseCueLine();
+    }
+}
+
+} // namespace cues
+
+namespace ui {
+
+void TForm1::Button2Click()
+{
+    if (!OpenDialog->Execute())
+        return;
+    SubtitleFileName = OpenDialog->FileName();
+    Subtitles.Open(SubtitleFileName);
+    Subtitles.ReadLine(PendingCue.Text);
+    cues::ParseCueLine();
+    Button1->setEnabled(true);
+}
+
+void TForm1::Button1Click()
+{
+    if (player::PlayerStatus() != bsp::BSP_StatusPlaying) {
+        cues::SkipPassedCues();
+        player::PlayerPlay();
+        Timer->SetEnabled(true);
+    }
+    player::BringPlayerToFront();
+}
+
+void TForm1::TimerTimer()
+{
+    if (player::PlayerPosition() < PendingCue.DueTime)
+        return;
+    try {
+        speech::SpeakText(PendingCue.Text);
+    } catch (...) {
+        // The cue stays pending and is offered again at the next tick; a voice that refuses
+        // every text is reported once, not ten times a second.
+        if (speechFailureReported_)
+            return;
+        speechFailureReported_ = true;
+        throw;
+    }
+    speechFailureReported_ = false;
+    try {
+        Subtitles.ReadLine(PendingCue.Text);
+    } catch (...) {
+        // A file that can no longer be read would fail at every tick from here on.
+        Timer->SetEnabled(false);
+        throw;
+    }
+    // Reading past the last line gives an empty line: the file is done. A last cue with no line
+    // end after it is still parsed and spoken.
+    if (PendingCue.Text.empty() && Subtitles.Eof()) {
+        Timer->SetEnabled(false);
+        return;
+    }
+    cues::ParseCueLine();
+}
+
+} // namespace ui

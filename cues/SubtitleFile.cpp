@@ -1,0 +1,108 @@
+#include "cues/SubtitleFile.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cues {
+
+namespace {
+
+constexpr char LF = 10;
+constexpr char CR = 13;
+constexpr char CtrlZ = 26;
+
+[[noreturn]] void RaiseErrno(int err)
+{
+    throw rtl::EInOutError(rtl::IoErrorCodeFromErrno(err));
+}
+
+} // namespace
+
+SubtitleFile::~SubtitleFile()
+{
+    Close();
+}
+
+void SubtitleFile::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    pos_ = end_ = 0;
+}
+
+void SubtitleFile::Open(const std::string& fileName)
+{
+    Close();
+    if (fileName.empty() || fileName.find('\0') != std::string::npos)
+        throw rtl::EInOutError(rtl::IoInvalidFilename);
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseErrno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        RaiseErrno(err);
+    }
+    fd_ = fd;
+}
+
+bool SubtitleFile::Fill()
+{
+    ssize_t n;
+    do
+        n = ::read(fd_, buffer_, sizeof buffer_);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        RaiseErrno(errno);
+    pos_ = 0;
+    end_ = static_cast<size_t>(n);
+    return n > 0;
+}
+
+int SubtitleFile::Peek()
+{
+    if (pos_ == end_ && !Fill())
+        return -1;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+std::string SubtitleFile::ReadLine()
+{
+    std::string line;
+    ReadLine(line);
+    return line;
+}
+
+void SubtitleFile::ReadLine(std::string& line)
+{
+    line.clear();
+    if (fd_ < 0)
+        throw rtl::EInOutError(rtl::IoFileNotOpenForInput);
+    bool skipping = false; // after a Ctrl-Z, up to the next LF
+    for (int c; (c = Peek()) >= 0;) {
+        ++pos_;
+        if (c == LF)
+            return;
+        if (c == CtrlZ)
+            skipping = true;
+        if (skipping || c == CR)
+            continue;
+        line += static_cast<char>(c);
+    }
+}
+
+bool SubtitleFile::Eof()
+{
+    if (fd_ < 0)
+        return true;
+    int c = Peek();
+    return c < 0 || c == CtrlZ;
+}
+
+} // namespace cues

@@ -1,0 +1,39 @@
+// The open subtitle file, read forward one line at a time.
+#pragma once
+
+#include <string>
+
+namespace cues {
+
+// A line ends at LF; CR is never part of a line; Ctrl-Z ends a line's text and the rest up to
+// the next LF is skipped. Reading when no byte remains gives an empty line.
+class SubtitleFile {
+public:
+    SubtitleFile() = default;
+    SubtitleFile(const SubtitleFile&) = delete;
+    SubtitleFile& operator=(const SubtitleFile&) = delete;
+    ~SubtitleFile();
+
+    // Gives up the file held before, then opens the named one for reading; raises EInOutError.
+    void Open(const std::string& fileName);
+    // The next line without its line end; raises EInOutError (104 when no file is open), with
+    // what was read of the line left in 'line'.
+    std::string ReadLine();
+    void ReadLine(std::string& line);
+    // True when no byte remains or the next byte is Ctrl-Z.
+    bool Eof();
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    void Close();
+    // The next byte without taking it, or -1 at the end of the file; raises on a read error.
+    int Peek();
+    bool Fill();
+
+    int fd_ = -1;
+    char buffer_[65536];
+    size_t pos_ = 0;
+    size_t end_ = 0;
+};
+
+} // namespace cues

@@ -1,0 +1,56 @@
+// Runtime errors and conversions the program relies on: the exception classes with their
+// English messages, the integer conversion, and I/O errors by code.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace rtl {
+
+// Base of every error the program raises; the message is what the error box shows.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const std::string& Message() const { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An I/O error carries the code its message was made from.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(int code);
+    int ErrorCode() const { return code_; }
+
+private:
+    int code_;
+};
+
+// I/O error codes the program's messages are told by.
+enum IoErrorCode : int {
+    IoFileNotFound = 2,
+    IoInvalidFilename = 3,
+    IoTooManyOpenFiles = 4,
+    IoAccessDenied = 5,
+    IoFileNotOpenForInput = 104,
+};
+
+// "File not found" and the like for the known codes, "I/O error %d" for any other.
+std::string IoErrorMessage(int code);
+
+// The I/O error code for a Linux errno value: the codes above where one fits, else the errno.
+int IoErrorCodeFromErrno(int err);
+
+// Leading spaces, an optional sign, then decimal digits or "$", "x", "X", "0x", "0X" and hex
+// digits; nothing may follow. Anything else raises "'%s' is not a valid integer value".
+int32_t StrToInt(const std::string& text);
+
+} // namespace rtl

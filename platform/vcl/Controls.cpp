@@ -1,0 +1,71 @@
+#include "platform/vcl/Controls.h"
+
+#include "platform/vcl/Application.h"
+
+#include <QFileDialog>
+
+namespace vcl {
+
+namespace {
+
+void Fire(const TNotifyEvent& handler)
+{
+    if (handler)
+        Application->Guard(handler);
+}
+
+} // namespace
+
+TForm::TForm(QWidget* parent) : QWidget(parent)
+{
+}
+
+void TForm::SetBounds(int left, int top, int clientWidth, int clientHeight)
+{
+    setGeometry(left, top, clientWidth, clientHeight);
+}
+
+TButton::TButton(QWidget* parent, const QString& caption, int left, int top, int width, int height)
+    : QPushButton(caption, parent)
+{
+    setGeometry(left, top, width, height);
+    connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick); });
+}
+
+TTimer::TTimer(QObject* parent, int intervalMs) : QObject(parent)
+{
+    timer_.setInterval(intervalMs);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { Fire(OnTimer); });
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled == timer_.isActive())
+        return;
+    if (enabled)
+        timer_.start();
+    else
+        timer_.stop();
+}
+
+TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner)
+{
+}
+
+bool TOpenDialog::Execute()
+{
+    QFileDialog dialog(owner_);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setSizeGripEnabled(true);
+    if (!fileName_.empty())
+        dialog.selectFile(QString::fromStdString(fileName_));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName_ = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
+} // namespace vcl
+

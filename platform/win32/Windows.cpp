@@ -1,0 +1,84 @@
+#include "platform/win32/Windows.h"
+
+#include <map>
+
+namespace win32 {
+
+namespace {
+
+struct Registry {
+    std::map<std::string, WindowFinder> finders;
+    // Every window ever handed out keeps its handle, so a handle never names a new window.
+    std::map<uintptr_t, std::weak_ptr<Window>> windows;
+    std::map<const Window*, uintptr_t> handles;
+    uintptr_t nextHandle = 0x10;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+HWND HandleFor(const std::shared_ptr<Window>& window)
+{
+    Registry& r = TheRegistry();
+    auto it = r.handles.find(window.get());
+    if (it != r.handles.end()) {
+        auto known = r.windows[it->second].lock();
+        if (known == window)
+            return reinterpret_cast<HWND>(it->second);
+    }
+    uintptr_t handle = r.nextHandle;
+    r.nextHandle += 4;
+    r.windows[handle] = window;
+    r.handles[window.get()] = handle;
+    return reinterpret_cast<HWND>(handle);
+}
+
+std::shared_ptr<Window> WindowFor(HWND handle)
+{
+    Registry& r = TheRegistry();
+    auto it = r.windows.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == r.windows.end())
+        return nullptr;
+    auto window = it->second.lock();
+    return window && window->Exists() ? window : nullptr;
+}
+
+} // namespace
+
+void RegisterWindowClass(const std::string& className, WindowFinder finder)
+{
+    if (finder)
+        TheRegistry().finders[className] = std::move(finder);
+    else
+        TheRegistry().finders.erase(className);
+}
+
+HWND FindWindowA(const char* className, const char*)
+{
+    if (!className)
+        return nullptr;
+    auto it = TheRegistry().finders.find(className);
+    if (it == TheRegistry().finders.end())
+        return nullptr;
+    auto window = it->second();
+    if (!window || !window->Exists())
+        return nullptr;
+    return HandleFor(window);
+}
+
+LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto window = WindowFor(handle);
+    return window ? window->HandleMessage(message, wParam, lParam) : 0;
+}
+
+BOOL SetForegroundWindow(HWND handle)
+{
+    auto window = WindowFor(handle);
+    return window && window->BringToFront() ? 1 : 0;
+}
+
+} // namespace win32

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kavenor needs to build, run and test. Safe to run again.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
+  libespeak-ng-dev espeak-ng-data espeak-ng
+  libpulse-dev pulseaudio pulseaudio-utils
+  dbus dbus-x11
+  mpv mpv-mpris ffmpeg
+  xvfb xdotool x11-xserver-utils imagemagick sox
+  at-spi2-core python3-pyatspi
+  xdg-utils
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,43 @@
+#include "ui/Unit1.h"
+
+#include "speech/TTSVar.h"
+
+namespace ui {
+
+TForm1* Form1 = nullptr;
+cues::SubtitleFile Subtitles;
+std::string SubtitleFileName;
+cues::TPendingCue PendingCue;
+
+TForm1::TForm1()
+{
+    Form1 = this;
+    setWindowTitle(QStringLiteral("Kavenor"));
+    SetBounds(192, 107, 536, 321);
+
+    Button1 = new vcl::TButton(this, QStringLiteral("Start"), 226, 282, 75, 25);
+    Button1->setEnabled(false);
+    Button1->OnClick = [this] { Button1Click(); };
+
+    Button2 = new vcl::TButton(this, QStringLiteral("Otevřít titulky"), 226, 234, 75, 25);
+    Button2->setEnabled(false);
+    Button2->OnClick = [this] { Button2Click(); };
+
+    Timer = new vcl::TTimer(this, 100);
+    Timer->OnTimer = [this] { TimerTimer(); };
+
+    OpenDialog = new vcl::TOpenDialog(this);
+
+    setTabOrder(Button1, Button2);
+}
+
+void TForm1::FormCreate()
+{
+    speech::TTSCentral = nullptr;
+    speech::VoiceEnum = nullptr;
+    speech::AudioDest = nullptr;
+    speech::TTSAttributes = nullptr;
+    speech::SelectedModeInfo = nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,19 @@
+#include "platform/com/Com.h"
+#include "platform/vcl/Application.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv)
+{
+    vcl::TApplication app(argc, argv);
+    const bool comReady = com::Succeeded(com::CoInitialize(nullptr));
+    int exitCode;
+    {
+        ui::TForm1 form;
+        app.Guard([&] { form.FormCreate(); });
+        form.show();
+        exitCode = app.Run();
+    }
+    if (comReady)
+        com::CoUninitialize();
+    return exitCode;
+}
