@@ -10,7 +10,8 @@ int main(int argc, char** argv)
     {
         ui::TForm1 form;
         app.Guard([&] { form.FormCreate(); });
-        form.show();
+        if (!app.Terminated())
+            form.show();
         exitCode = app.Run();
     }
     if (comReady)

@@ -19,6 +19,12 @@ private:
     std::string message_;
 };
 
+// A silent error: it ends the handler like any other but no box shows it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+
 class EConvertError : public Exception {
 public:
     using Exception::Exception;

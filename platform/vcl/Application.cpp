@@ -79,6 +79,7 @@ void TApplication::Guard(const std::function<void()>& handler)
 {
     try {
         handler();
+    } catch (const rtl::EAbort&) {
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {
@@ -115,7 +116,13 @@ void TApplication::MessageBox(const std::string& text)
 
 int TApplication::Run()
 {
-    return QApplication::exec();
+    return terminated_ ? 0 : QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    QApplication::quit();
 }
 
 } // namespace vcl

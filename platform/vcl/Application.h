@@ -45,10 +45,15 @@ public:
     // Runs the message loop until the main window closes; returns the exit code.
     int Run();
 
+    // Asks the program to end: before the message loop runs, the main window is never shown.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
 private:
     std::unique_ptr<QApplication> qt_;
     std::string title_;
     bool errorBoxOpen_ = false;
+    bool terminated_ = false;
 };
 
 // The one application object, made by the program's entry.
