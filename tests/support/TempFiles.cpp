@@ -1,0 +1,15 @@
+#include "support/TempFiles.h"
+
+#include <fstream>
+
+std::string TempFiles::Write(const std::string& name, const std::string& bytes)
+{
+    std::string path = Path(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string TempFiles::Path(const std::string& name) const
+{
+    return dir_.filePath(QString::fromStdString(name)).toStdString();
+}
