@@ -57,6 +57,11 @@ void TForm1::TimerTimer()
         throw;
     }
     speechFailureReported_ = false;
+    // The last cue needs no line after it to be spoken; at the end there is nothing to read on.
+    if (Subtitles.Eof()) {
+        Timer->SetEnabled(false);
+        return;
+    }
     try {
         Subtitles.ReadLine(PendingCue.Text);
     } catch (...) {
@@ -64,8 +69,7 @@ void TForm1::TimerTimer()
         Timer->SetEnabled(false);
         throw;
     }
-    // Reading past the last line gives an empty line: the file is done. A last cue with no line
-    // end after it is still parsed and spoken.
+    // One empty line closing the file is its end, not a cue.
     if (PendingCue.Text.empty() && Subtitles.Eof()) {
         Timer->SetEnabled(false);
         return;

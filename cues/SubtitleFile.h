@@ -20,7 +20,8 @@ public:
     // what was read of the line left in 'line'.
     std::string ReadLine();
     void ReadLine(std::string& line);
-    // True when no byte remains or the next byte is Ctrl-Z.
+    // True when no byte remains or the next byte is Ctrl-Z; with no file open there is nothing
+    // to read either.
     bool Eof();
     bool IsOpen() const { return fd_ >= 0; }
 

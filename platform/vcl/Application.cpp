@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cctype>
@@ -75,25 +76,33 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
-void TApplication::Guard(const std::function<void()>& handler)
+void TApplication::Guard(const std::function<void()>& handler, ErrorBox when)
 {
     try {
         handler();
     } catch (const rtl::EAbort&) {
     } catch (const std::exception& error) {
-        ShowException(error);
+        ShowException(error, when);
     } catch (...) {
-        ShowException(rtl::Exception("Unknown error"));
+        ShowException(rtl::Exception("Unknown error"), when);
     }
 }
 
-void TApplication::ShowException(const std::exception& error)
+void TApplication::ShowException(const std::exception& error, ErrorBox when)
 {
     if (OnException) {
         OnException(error);
         return;
     }
     std::string text = ErrorBoxText(MessageOf(error));
+    if (when == ErrorBox::AfterHandler)
+        QTimer::singleShot(0, qApp, [this, text] { ShowErrorBox(text); });
+    else
+        ShowErrorBox(text);
+}
+
+void TApplication::ShowErrorBox(const std::string& text)
+{
     if (errorBoxOpen_) {
         std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
         return;

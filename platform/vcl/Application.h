@@ -28,13 +28,17 @@ public:
 
     const std::string& Title() const { return title_; }
 
+    // When the error box of a failed handler opens: at once, or once the event that ran the
+    // handler has been handled. A timer's own ticks go on only in a box opened after its tick.
+    enum class ErrorBox { AtOnce, AfterHandler };
+
     // Runs an event handler; an error it raises ends it and is shown in the error box, and the
     // program goes on. Nothing thrown leaves this call.
-    void Guard(const std::function<void()>& handler);
+    void Guard(const std::function<void()>& handler, ErrorBox when = ErrorBox::AtOnce);
 
     // Shows an error as the application does for an error no handler caught. Only one error box
     // is open at a time: an error raised while one is open goes to the standard error stream.
-    void ShowException(const std::exception& error);
+    void ShowException(const std::exception& error, ErrorBox when = ErrorBox::AtOnce);
 
     // When set, errors go here instead of the error box.
     std::function<void(const std::exception&)> OnException;
@@ -50,6 +54,8 @@ public:
     bool Terminated() const { return terminated_; }
 
 private:
+    void ShowErrorBox(const std::string& text);
+
     std::unique_ptr<QApplication> qt_;
     std::string title_;
     bool errorBoxOpen_ = false;

@@ -8,10 +8,11 @@ namespace vcl {
 
 namespace {
 
-void Fire(const TNotifyEvent& handler)
+void Fire(const TNotifyEvent& handler,
+          TApplication::ErrorBox when = TApplication::ErrorBox::AtOnce)
 {
     if (handler)
-        Application->Guard(handler);
+        Application->Guard(handler, when);
 }
 
 } // namespace
@@ -36,7 +37,8 @@ TTimer::TTimer(QObject* parent, int intervalMs) : QObject(parent)
 {
     timer_.setInterval(intervalMs);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { Fire(OnTimer); });
+    connect(&timer_, &QTimer::timeout, this,
+            [this] { Fire(OnTimer, TApplication::ErrorBox::AfterHandler); });
 }
 
 void TTimer::SetEnabled(bool enabled)

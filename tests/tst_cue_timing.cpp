@@ -1,0 +1,398 @@
+// The cue timing's handlers on the real main window, against a scripted player window and a
+// speaking object that records what it is given.
+#include "player/PlayerLink.h"
+#include "speech/TTSVar.h"
+#include "support/RecordingVoice.h"
+#include "support/ScriptedPlayer.h"
+#include "support/TempFiles.h"
+#include "support/TestMain.h"
+#include "ui/Unit1.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <memory>
+
+using ui::PendingCue;
+using Texts = std::vector<std::string>;
+
+class CueTimingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openMakesTheFirstLinePending();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
+    void failedOpenKeepsTheCueAndEndsAfterIt();
+    void firstLineThatFailsLeavesStartDisabled();
+
+    void startWhilePlayingOnlyBringsThePlayerToFront();
+    void startCatchesUpSilently_data();
+    void startCatchesUpSilently();
+    void startStopsBeforePlayOnABadLine();
+
+    void tickSpeaksOneDueCue();
+    void overdueCuesComeOnePerTickInFileOrder();
+    void soughtBackwardWaitsForTheCue();
+    void endOfFileStopsTheTimer_data();
+    void endOfFileStopsTheTimer();
+    void refusedTextStaysPendingAndIsReportedOnce();
+
+    void errorBoxDoesNotStopTheTimerNorStack();
+
+private:
+    void Open(const std::string& bytes);
+    void Tick() { vcl::Application->Guard([this] { form_->TimerTimer(); }); }
+    void Start() { vcl::Application->Guard([this] { form_->Button1Click(); }); }
+    Texts Spoken() const { return voice_->Texts(); }
+
+    std::unique_ptr<ui::TForm1> form_;
+    std::shared_ptr<ScriptedPlayer> player_;
+    RecordingVoice* voice_ = nullptr;
+    QStringList errors_;
+    TempFiles files_;
+};
+
+namespace {
+
+// Answers the file-open dialog that the next handler opens; again on the next poll if the
+// dialog was not fully up and ignored the answer.
+void AnswerDialog(std::function<void(QFileDialog&)> answer)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog && dialog->isVisible()) {
+                answer(*dialog);
+                if (!dialog->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                }
+                return;
+            }
+        }
+    });
+    poll->start(20);
+}
+
+// What a user does: type the full name into the name field and press Return.
+void TypeFileName(QFileDialog& dialog, const std::string& path)
+{
+    auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(field);
+    field->setText(QString::fromStdString(path));
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+} // namespace
+
+void CueTimingTest::init()
+{
+    form_ = std::make_unique<ui::TForm1>();
+    player_ = ScriptedPlayer::Install();
+    voice_ = new RecordingVoice;
+    *speech::TTSCentral.Put() = voice_;
+    errors_.clear();
+    vcl::Application->OnException = [this](const std::exception& e) { errors_ << e.what(); };
+    PendingCue = {};
+}
+
+void CueTimingTest::cleanup()
+{
+    vcl::Application->OnException = nullptr;
+    speech::TTSCentral = nullptr;
+    form_.reset();
+}
+
+void CueTimingTest::Open(const std::string& bytes)
+{
+    std::string path = files_.Write("cues.txt", bytes);
+    AnswerDialog([path](QFileDialog& d) { TypeFileName(d, path); });
+    vcl::Application->Guard([this] { form_->Button2Click(); });
+}
+
+void CueTimingTest::openMakesTheFirstLinePending()
+{
+    Open("00:00:05:Ahoj\n00:00:07:Nazdar\n");
+    QCOMPARE(errors_, QStringList());
+    QCOMPARE(PendingCue.DueTime, 5000);
+    QCOMPARE(PendingCue.Text, std::string("Ahoj"));
+    QVERIFY(form_->Button1->isEnabled());
+    QVERIFY(!form_->Timer->Enabled());
+    QCOMPARE(player_->positionQueries, 0);
+}
+
+void CueTimingTest::cancelChangesNothing_data()
+{
+    QTest::addColumn<bool>("timerOn");
+    QTest::newRow("timer off") << false;
+    QTest::newRow("timer running") << true;
+}
+
+void CueTimingTest::cancelChangesNothing()
+{
+    QFETCH(bool, timerOn);
+    Open("00:00:05:Ahoj\n");
+    player_->position = -1000000; // nothing falls due while the dialog is open
+    form_->Timer->SetEnabled(timerOn);
+
+    AnswerDialog([](QFileDialog& d) { d.reject(); });
+    vcl::Application->Guard([this] { form_->Button2Click(); });
+
+    QCOMPARE(errors_, QStringList());
+    QCOMPARE(PendingCue.DueTime, 5000);
+    QCOMPARE(PendingCue.Text, std::string("Ahoj"));
+    QVERIFY(form_->Button1->isEnabled());
+    QCOMPARE(form_->Timer->Enabled(), timerOn);
+    QVERIFY(Spoken().empty());
+}
+
+void CueTimingTest::failedOpenKeepsTheCueAndEndsAfterIt()
+{
+    Open("00:00:05:Ahoj\n00:00:07:Nazdar\n");
+    form_->Timer->SetEnabled(true);
+
+    AnswerDialog([this](QFileDialog& d) { TypeFileName(d, files_.Path("missing.txt")); });
+    vcl::Application->Guard([this] { form_->Button2Click(); });
+    QCOMPARE(errors_, QStringList{"File not found"});
+    QCOMPARE(PendingCue.DueTime, 5000);
+    QCOMPARE(PendingCue.Text, std::string("Ahoj"));
+    QVERIFY(form_->Timer->Enabled());
+
+    // The pending cue is still spoken; there is no file to read on from, so the timer stops
+    // rather than failing at every tick.
+    player_->position = 5000;
+    Tick();
+    QCOMPARE(Spoken(), Texts{"Ahoj"});
+    QCOMPARE(errors_, QStringList{"File not found"});
+    QVERIFY(!form_->Timer->Enabled());
+
+    // Start now reads past the missing file's end.
+    player_->position = 6000;
+    Start();
+    QCOMPARE(errors_.last(), QString("I/O error 104"));
+    QCOMPARE(player_->playCount, 0);
+}
+
+void CueTimingTest::firstLineThatFailsLeavesStartDisabled()
+{
+    Open("1:02:03:Ahoj\n00:00:07:Nazdar\n");
+    QCOMPARE(errors_, QStringList{"'1:' is not a valid integer value"});
+    QVERIFY(!form_->Button1->isEnabled());
+    QCOMPARE(PendingCue.Text, std::string("1:02:03:Ahoj"));
+}
+
+void CueTimingTest::startWhilePlayingOnlyBringsThePlayerToFront()
+{
+    Open("00:00:01:a\n00:00:02:b\n");
+    player_->status = 0x302; // only the low byte counts
+    player_->position = 10000;
+    Start();
+    QCOMPARE(player_->frontCount, 1);
+    QCOMPARE(player_->playCount, 0);
+    QCOMPARE(player_->positionQueries, 0);
+    QVERIFY(!form_->Timer->Enabled());
+    QCOMPARE(PendingCue.Text, std::string("a"));
+}
+
+void CueTimingTest::startCatchesUpSilently_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QByteArray>("pending");
+    QTest::newRow("before the first cue") << 500 << QByteArray("a");
+    QTest::newRow("exactly at a cue") << 2000 << QByteArray("b");
+    QTest::newRow("1 ms after a cue") << 2001 << QByteArray("c");
+}
+
+void CueTimingTest::startCatchesUpSilently()
+{
+    QFETCH(int, position);
+    QFETCH(QByteArray, pending);
+    Open("00:00:01:a\n00:00:02:b\n00:00:03:c\n\n");
+    player_->position = position;
+    Start();
+    QCOMPARE(errors_, QStringList());
+    QCOMPARE(QByteArray::fromStdString(PendingCue.Text), pending);
+    QVERIFY(Spoken().empty());
+    QCOMPARE(player_->positionQueries, 1);
+    QCOMPARE(player_->playCount, 1);
+    QCOMPARE(player_->frontCount, 1);
+    QVERIFY(form_->Timer->Enabled());
+}
+
+void CueTimingTest::startStopsBeforePlayOnABadLine()
+{
+    Open("00:00:01:a\nbad line\n00:00:05:e\n00:00:09:f\n");
+    player_->position = 8000;
+    Start();
+    QCOMPARE(errors_, QStringList{"'ba' is not a valid integer value"});
+    QCOMPARE(player_->playCount, 0);
+    QCOMPARE(player_->frontCount, 0);
+    QVERIFY(!form_->Timer->Enabled());
+
+    // The faulty line is consumed; Start goes on with the line after it.
+    Start();
+    QCOMPARE(errors_.size(), 1);
+    QCOMPARE(PendingCue.Text, std::string("f"));
+    QCOMPARE(player_->playCount, 1);
+    QVERIFY(form_->Timer->Enabled());
+}
+
+void CueTimingTest::tickSpeaksOneDueCue()
+{
+    Open("00:00:01:Ahoj\n00:00:01:hned potom\n\n");
+    player_->position = 999;
+    Tick();
+    QVERIFY(Spoken().empty());
+
+    player_->position = 1000;
+    Tick();
+    QCOMPARE(Spoken(), Texts{"Ahoj"});
+    const auto& call = voice_->textCalls.front();
+    QCOMPARE(call.bytes, std::string("Ahoj\0", 5));
+    QCOMPARE(call.charset, speech::CHARSET_TEXT);
+    QCOMPARE(call.flags, 0u);
+    QVERIFY(call.sink == nullptr);
+    QVERIFY(call.sinkInterface == speech::IID_ITTSBufNotifySink);
+    QCOMPARE(PendingCue.Text, std::string("hned potom"));
+}
+
+void CueTimingTest::overdueCuesComeOnePerTickInFileOrder()
+{
+    std::string bytes;
+    Texts all;
+    for (int s = 1; s <= 12; ++s) {
+        bytes += QString::asprintf("00:00:%02d:cue %d\n", s, s).toStdString();
+        all.push_back("cue " + std::to_string(s));
+    }
+    Open(bytes);
+    player_->position = 10500; // sought forward over ten cues
+    for (int tick = 1; tick <= 10; ++tick) {
+        Tick();
+        QCOMPARE(Spoken().size(), size_t(tick));
+    }
+    Tick();
+    QCOMPARE(Spoken(), Texts(all.begin(), all.begin() + 10));
+}
+
+void CueTimingTest::soughtBackwardWaitsForTheCue()
+{
+    Open("00:00:05:a\n00:00:06:b\n00:00:07:c\n");
+    player_->position = 5000;
+    Tick();
+    player_->position = 1000; // the film moved back
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    QCOMPARE(Spoken(), Texts{"a"});
+    player_->position = 6000;
+    Tick();
+    QCOMPARE(Spoken(), (Texts{"a", "b"}));
+}
+
+void CueTimingTest::endOfFileStopsTheTimer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("spoken");
+    QTest::addColumn<QStringList>("errors");
+
+    QTest::newRow("line end after the last cue") << QByteArray("00:00:01:a\n00:00:02:b\n")
+                                                 << QStringList{"a", "b"} << QStringList{};
+    QTest::newRow("no line end after the last cue") << QByteArray("00:00:01:a\r\n00:00:02:b")
+                                                    << QStringList{"a", "b"} << QStringList{};
+    QTest::newRow("one empty line after the last cue") << QByteArray("00:00:01:a\n00:00:02:b\n\n")
+                                                       << QStringList{"a", "b"} << QStringList{};
+    QTest::newRow("one line") << QByteArray("00:00:01:a") << QStringList{"a"} << QStringList{};
+    QTest::newRow("Ctrl-Z after the last cue") << QByteArray("00:00:01:a\n00:00:02:b\n\x1A\n00:00:03:c\n")
+                                               << QStringList{"a", "b"} << QStringList{};
+    QTest::newRow("two empty lines after the last cue")
+        << QByteArray("00:00:01:a\n00:00:02:b\n\n\n") << QStringList{"a", "b", ""}
+        << QStringList{"'' is not a valid integer value"};
+}
+
+void CueTimingTest::endOfFileStopsTheTimer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, spoken);
+    QFETCH(QStringList, errors);
+
+    Open(bytes.toStdString());
+    form_->Timer->SetEnabled(true);
+    player_->position = 100000;
+    for (int i = 0; i < 10 && form_->Timer->Enabled(); ++i)
+        Tick();
+    QVERIFY(!form_->Timer->Enabled());
+    QStringList heard;
+    for (const auto& text : Spoken())
+        heard << QString::fromStdString(text);
+    QCOMPARE(heard, spoken);
+    QCOMPARE(errors_, errors);
+    QVERIFY(form_->Button1->isEnabled());
+}
+
+void CueTimingTest::refusedTextStaysPendingAndIsReportedOnce()
+{
+    Open("00:00:01:a\n00:00:02:b\n\n");
+    voice_->textResult = com::E_FAIL;
+    player_->position = 5000;
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    QCOMPARE(errors_, QStringList{"Unspecified error"});
+    QCOMPARE(PendingCue.Text, std::string("a"));
+
+    // Once the voice takes texts again, the waiting cue goes first.
+    voice_->textResult = com::S_OK;
+    Tick();
+    Tick();
+    QCOMPARE(Spoken(), (Texts{"a", "b"}));
+
+    voice_->textResult = static_cast<com::HRESULT>(0x80040201);
+    Open("00:00:01:c\n");
+    Tick();
+    QCOMPARE(errors_.last(), QString("OLE error 80040201"));
+}
+
+void CueTimingTest::errorBoxDoesNotStopTheTimerNorStack()
+{
+    vcl::Application->OnException = nullptr; // the real error box
+    Open("00:00:00:a\nbad1\nbad2\n00:00:00:z\n\n");
+    player_->position = 1000000;
+    form_->Timer->SetEnabled(true);
+
+    // The box runs its own loop inside the tick that failed; the watch looks on from inside it
+    // and closes the box once the later cues have been spoken.
+    int mostBoxes = 0;
+    QString boxText;
+    Texts spokenWhileOpen;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        QMessageBox* open = nullptr;
+        int boxes = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                ++boxes;
+                open = box;
+            }
+        mostBoxes = std::max(mostBoxes, boxes);
+        if (open && Spoken().size() >= 4) {
+            boxText = open->text();
+            spokenWhileOpen = Spoken();
+            open->accept();
+        }
+    });
+    watch.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Timer->Enabled(), 5000);
+    // "bad1" failed to parse and opened the box; while it was open, ticks went on: "bad1" and
+    // "bad2" were spoken whole and "bad2" failed too, without a second box.
+    QCOMPARE(mostBoxes, 1);
+    QCOMPARE(boxText, QString("'ba' is not a valid integer value."));
+    QCOMPARE(spokenWhileOpen, (Texts{"a", "bad1", "bad2", "z"}));
+}
+
+KAVENOR_TEST_MAIN(CueTimingTest)
+#include "tst_cue_timing.moc"
