@@ -39,7 +39,7 @@ com::HRESULT MemoryAudioDest::Write(const int16_t* frames, uint32_t frameCount)
 com::HRESULT MemoryAudioDest::EndOfText()
 {
     std::lock_guard lock(mutex_);
-    ++textsEnded_;
+    textEnds_.push_back(samples_.size() / 2);
     changed_.notify_all();
     return com::S_OK;
 }
@@ -109,7 +109,13 @@ size_t MemoryAudioDest::FrameCount() const
 size_t MemoryAudioDest::TextsEnded() const
 {
     std::lock_guard lock(mutex_);
-    return textsEnded_;
+    return textEnds_.size();
+}
+
+std::vector<size_t> MemoryAudioDest::TextEnds() const
+{
+    std::lock_guard lock(mutex_);
+    return textEnds_;
 }
 
 uint32_t MemoryAudioDest::SampleRate() const
@@ -134,7 +140,7 @@ bool MemoryAudioDest::WaitForTexts(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return textsEnded_ >= count; });
+                             [&] { return textEnds_.size() >= count; });
 }
 
 void MemoryAudioDest::Clear()
@@ -143,7 +149,7 @@ void MemoryAudioDest::Clear()
     samples_.clear();
     segments_.clear();
     playEnd_ = {};
-    textsEnded_ = 0;
+    textEnds_.clear();
     firstWrite_.reset();
 }
 

@@ -35,6 +35,8 @@ public:
     std::vector<int16_t> RightSamples() const;
     size_t FrameCount() const;
     size_t TextsEnded() const;
+    // The frame count at the end of each text, in order.
+    std::vector<size_t> TextEnds() const;
     uint32_t SampleRate() const;
     std::optional<Clock::time_point> FirstWriteTime() const;
     Clock::time_point LastWriteTime() const;
@@ -59,7 +61,7 @@ private:
     std::vector<int16_t> samples_;
     std::vector<Segment> segments_;
     Clock::time_point playEnd_{};
-    size_t textsEnded_ = 0;
+    std::vector<size_t> textEnds_;
     std::optional<Clock::time_point> firstWrite_;
     Clock::time_point lastWrite_{};
 };
