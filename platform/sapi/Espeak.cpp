@@ -109,12 +109,12 @@ std::vector<EspeakVoice> Espeak::ListVoices()
     return voices;
 }
 
-bool Espeak::Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,
+void Espeak::Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,
                         const std::string& utf8Text, const SampleHandler& onSamples)
 {
     if (voiceIdentifier != currentVoice_) {
         if (espeak_SetVoiceByName(voiceIdentifier.c_str()) != EE_OK)
-            return false;
+            return;
         currentVoice_ = voiceIdentifier;
     }
     espeak_SetParameter(espeakRATE, settings.wordsPerMinute, 0);
@@ -124,7 +124,6 @@ bool Espeak::Synthesize(const std::string& voiceIdentifier, const EspeakSettings
     espeak_Synth(utf8Text.c_str(), utf8Text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
                  nullptr, nullptr);
     handler_ = nullptr;
-    return true;
 }
 
 int Espeak::OnSynth(short* samples, int count, void*)

@@ -32,11 +32,6 @@ struct EspeakSettings {
     int pitch;
 };
 
-inline constexpr int kEspeakMinSpeed = 80;
-inline constexpr int kEspeakMaxSpeed = 450;
-inline constexpr int kEspeakMinPitch = 0;
-inline constexpr int kEspeakMaxPitch = 100;
-
 class Espeak {
 public:
     static Espeak& Instance();
@@ -51,9 +46,10 @@ public:
     void Post(std::function<void()> job);
 
     // On the espeak-ng thread only. Speaks UTF-8 plain text; each block of mono samples goes to
-    // onSamples, and synthesis stops early when it returns false. False when the voice is missing.
+    // onSamples, and synthesis stops early when it returns false. A voice that cannot be loaded
+    // says nothing.
     using SampleHandler = std::function<bool(const int16_t* samples, int count)>;
-    bool Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,
+    void Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,
                     const std::string& utf8Text, const SampleHandler& onSamples);
 
 private:

@@ -19,9 +19,6 @@
 
 namespace sapi {
 
-static_assert(kMinSpeed == kEspeakMinSpeed && kMaxSpeed == kEspeakMaxSpeed);
-static_assert(kMinPitch == kEspeakMinPitch && kMaxPitch == kEspeakMaxPitch);
-
 namespace {
 
 using com::HRESULT;

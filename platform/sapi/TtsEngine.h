@@ -17,7 +17,8 @@ com::HRESULT CreateVoiceEnum(const com::IID& iid, void** object);
 // The mode identifier of an espeak-ng voice: the same for the same voice in every run.
 com::GUID ModeIdForVoice(const std::string& identifier);
 
-// The voice settings' ranges, in the attribute calls' units.
+// The voice settings' ranges, in the attribute calls' units: espeak-ng's own speed (words per
+// minute) and pitch ranges.
 inline constexpr uint32_t kMinSpeed = 80;   // words per minute
 inline constexpr uint32_t kMaxSpeed = 450;
 inline constexpr uint32_t kDefaultSpeed = 175;
