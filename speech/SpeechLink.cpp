@@ -1,14 +1,105 @@
 #include "speech/SpeechLink.h"
 
 #include "speech/TTSVar.h"
+#include "ui/Unit1.h"
+
+#include <cstring>
 
 namespace speech {
+
+using com::OleCheck;
+
+namespace {
+
+// The mode's name: the bytes up to the first zero, or the whole field when it holds none.
+std::string ModeName(const TTSMODEINFOA& mode)
+{
+    return std::string(mode.szModeName, strnlen(mode.szModeName, TTSI_NAMELEN));
+}
+
+// The calls that need the speaking object fail with a result code instead of crashing when
+// none exists.
+ITTSCentralA& Central()
+{
+    if (!TTSCentral)
+        OleCheck(com::E_POINTER);
+    return *TTSCentral.Get();
+}
+
+} // namespace
+
+void LoadVoices()
+{
+    OleCheck(com::CoCreateInstance(CLSID_MMAudioDest, nullptr, CLSCTX_ALL_ENGINE,
+                                   IID_IAudioMultiMediaDevice, AudioDest.PutVoid()));
+    OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE, IID_ITTSEnum,
+                                   VoiceEnum.PutVoid()));
+    OleCheck(VoiceEnum->Reset());
+    vcl::TListBox* list = ui::Form1->hlaslist;
+    TTSMODEINFOA mode;
+    ULONG fetched = 0;
+    OleCheck(VoiceEnum->Next(1, &mode, &fetched));
+    while (fetched != 0) {
+        list->AddItem(ModeName(mode));
+        OleCheck(VoiceEnum->Next(1, &mode, &fetched));
+    }
+    if (list->Count() > 0) {
+        list->SetItemIndex(0);
+        FetchModeInfo(0);
+    }
+}
+
+void FetchModeInfo(int32_t index)
+{
+    if (!VoiceEnum)
+        return;
+    OleCheck(VoiceEnum->Reset());
+    TTSMODEINFOA buffer{};
+    for (int32_t i = 0; i <= index; ++i) {
+        // Cleared before each fetch, so a fetch past the end leaves the empty description
+        // rather than the previous voice's.
+        std::memset(&buffer, 0, sizeof buffer);
+        ULONG fetched = 0;
+        OleCheck(VoiceEnum->Next(1, &buffer, &fetched));
+    }
+    delete SelectedModeInfo;
+    SelectedModeInfo = new TTSMODEINFOA(buffer);
+}
+
+void SelectVoice()
+{
+    if (!VoiceEnum || !SelectedModeInfo)
+        OleCheck(com::E_POINTER);
+    TTSCentral = nullptr;
+    OleCheck(VoiceEnum->Select(SelectedModeInfo->gModeID, TTSCentral.Put(), AudioDest.Get()));
+    SpeakText("Hlas vybrán");
+    TTSAttributes = nullptr;
+    OleCheck(TTSCentral->QueryInterface(IID_ITTSAttributes, TTSAttributes.PutVoid()));
+}
 
 void SpeakText(const std::string& text)
 {
     // The terminating zero byte goes with the text.
     SDATA data{text.c_str(), static_cast<DWORD>(text.size() + 1)};
-    com::OleCheck(TTSCentral->TextData(CHARSET_TEXT, 0, data, nullptr, IID_ITTSBufNotifySink));
+    OleCheck(Central().TextData(CHARSET_TEXT, 0, data, nullptr, IID_ITTSBufNotifySink));
+}
+
+void InjectTag(const std::string& tag)
+{
+    OleCheck(Central().Inject(tag.c_str()));
+}
+
+void StopSpeech()
+{
+    OleCheck(Central().AudioReset());
+}
+
+void ReleaseSpeechEngine()
+{
+    TTSAttributes = nullptr;
+    AudioDest = nullptr;
+    VoiceEnum = nullptr;
+    TTSCentral = nullptr;
 }
 
 } // namespace speech

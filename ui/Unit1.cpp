@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
 
 namespace ui {
@@ -28,7 +29,14 @@ TForm1::TForm1()
 
     OpenDialog = new vcl::TOpenDialog(this);
 
+    hlasstatic = new vcl::TStaticText(this, QStringLiteral("&Hlas"), 64, 48, 31, 17);
+    hlaslist = new vcl::TListBox(this, 96, 48, 121, 97);
+    hlasstatic->SetFocusControl(hlaslist);
+    vyberhlasbtn = new vcl::TButton(this, QStringLiteral("Vyber hlas"), 120, 168, 75, 25);
+
     setTabOrder(Button1, Button2);
+    setTabOrder(Button2, hlaslist);
+    setTabOrder(hlaslist, vyberhlasbtn);
 }
 
 void TForm1::FormCreate()
@@ -38,6 +46,7 @@ void TForm1::FormCreate()
     speech::AudioDest = nullptr;
     speech::TTSAttributes = nullptr;
     speech::SelectedModeInfo = nullptr;
+    speech::LoadVoices();
 }
 
 } // namespace ui

@@ -17,6 +17,9 @@ public:
     vcl::TButton* Button2;
     vcl::TTimer* Timer;
     vcl::TOpenDialog* OpenDialog;
+    vcl::TStaticText* hlasstatic;
+    vcl::TListBox* hlaslist;
+    vcl::TButton* vyberhlasbtn;
 
     void FormCreate();
     void Button1Click();

@@ -1,11 +1,14 @@
 #include "platform/com/Com.h"
+#include "platform/sapi/SpeechEngine.h"
 #include "platform/vcl/Application.h"
+#include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv)
 {
     vcl::TApplication app(argc, argv);
     const bool comReady = com::Succeeded(com::CoInitialize(nullptr));
+    sapi::RegisterSpeechEngine();
     int exitCode;
     {
         ui::TForm1 form;
@@ -14,6 +17,7 @@ int main(int argc, char** argv)
             form.show();
         exitCode = app.Run();
     }
+    speech::ReleaseSpeechEngine();
     if (comReady)
         com::CoUninitialize();
     return exitCode;

@@ -33,6 +33,48 @@ TButton::TButton(QWidget* parent, const QString& caption, int left, int top, int
     connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick); });
 }
 
+TStaticText::TStaticText(QWidget* parent, const QString& caption, int left, int top, int width,
+                         int height)
+    : QLabel(caption, parent)
+{
+    setGeometry(left, top, width, height);
+}
+
+TListBox::TListBox(QWidget* parent, int left, int top, int width, int height) : QListWidget(parent)
+{
+    setGeometry(left, top, width, height);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+}
+
+void TListBox::AddItem(const std::string& text)
+{
+    addItem(ToQString(text));
+}
+
+std::string TListBox::Item(int index) const
+{
+    const QListWidgetItem* entry = item(index);
+    return entry ? entry->text().toStdString() : std::string();
+}
+
+int TListBox::ItemIndex() const
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+void TListBox::SetItemIndex(int index)
+{
+    const QSignalBlocker quiet(this);
+    const QSignalBlocker quietSelection(selectionModel());
+    if (index < 0 || index >= count()) {
+        clearSelection();
+        return;
+    }
+    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
 TTimer::TTimer(QObject* parent, int intervalMs) : QObject(parent)
 {
     timer_.setInterval(intervalMs);

@@ -2,6 +2,8 @@
 // runs its handler through the application's guard.
 #pragma once
 
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +27,26 @@ class TButton : public QPushButton {
 public:
     TButton(QWidget* parent, const QString& caption, int left, int top, int width, int height);
     TNotifyEvent OnClick;
+};
+
+// A static text; an "&" in the caption marks the letter that, with Alt, focuses its buddy.
+class TStaticText : public QLabel {
+public:
+    TStaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height);
+    void SetFocusControl(QWidget* buddy) { setBuddy(buddy); }
+};
+
+// A list box with one selected entry at most, entries in the order added. Texts are the
+// program's single-byte texts.
+class TListBox : public QListWidget {
+public:
+    TListBox(QWidget* parent, int left, int top, int width, int height);
+    void AddItem(const std::string& text);
+    int Count() const { return count(); }
+    std::string Item(int index) const;
+    // -1 when no entry is selected. Setting it from the program raises no selection event.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
 };
 
 // A timer whose tick handler runs on the UI thread; ticks go on inside modal loops and a tick

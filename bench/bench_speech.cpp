@@ -1,0 +1,175 @@
+// Prints how fast the speech engine answers: a text to its first sample, a discard to silence,
+// and listing the voices. Starts its own PulseAudio daemon with a null sink.
+#include "platform/com/Com.h"
+#include "platform/sapi/SpeechEngine.h"
+#include "speech/Speech.h"
+#include "support/MemoryAudioDest.h"
+#include "support/PulseServer.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace speech;
+using Clock = std::chrono::steady_clock;
+using testsupport::MemoryAudioDest;
+using testsupport::MonitorRecorder;
+
+namespace {
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void Print(const char* what, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
+    std::printf("%-58s n=%-3zu median %7.2f ms  p90 %7.2f ms  min %7.2f  max %7.2f\n", what, ms.size(),
+                at(0.5), at(0.9), ms.front(), ms.back());
+}
+
+com::ComPtr<ITTSEnumA> NewEnum()
+{
+    com::ComPtr<ITTSEnumA> voices;
+    com::OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE, IID_ITTSEnum, voices.PutVoid()));
+    return voices;
+}
+
+size_t ListAll(ITTSEnumA* voices)
+{
+    com::OleCheck(voices->Reset());
+    TTSMODEINFOA mode;
+    ULONG fetched = 0;
+    size_t n = 0;
+    while (com::OleCheck(voices->Next(1, &mode, &fetched)) == com::S_OK && fetched == 1)
+        ++n;
+    return n;
+}
+
+com::ComPtr<ITTSCentralA> SelectCzech(ITTSEnumA* voices, IUnknown* audio)
+{
+    com::OleCheck(voices->Reset());
+    TTSMODEINFOA mode;
+    ULONG fetched = 0;
+    com::ComPtr<ITTSCentralA> central;
+    while (com::OleCheck(voices->Next(1, &mode, &fetched)) == com::S_OK && fetched == 1)
+        if (std::string(mode.szModeName) == "Czech")
+            com::OleCheck(voices->Select(mode.gModeID, central.Put(), audio));
+    return central;
+}
+
+void Speak(ITTSCentralA* central, const std::string& text)
+{
+    com::OleCheck(central->TextData(CHARSET_TEXT, 0, {text.c_str(), static_cast<com::DWORD>(text.size() + 1)},
+                                    nullptr, IID_ITTSBufNotifySink));
+}
+
+void WaitUntil(const std::function<bool()>& done)
+{
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!done() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+const char* const kShortLine = "Dobrý den.";
+const char* const kLongLine = "Tohle je dlouhá věta, která by trvala několik sekund, kdyby ji nikdo nepřerušil.";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    com::CoInitialize(nullptr);
+    sapi::RegisterSpeechEngine();
+
+    // Listing: the first enumerator also starts espeak-ng.
+    {
+        const auto t0 = Clock::now();
+        com::ComPtr<ITTSEnumA> voices = NewEnum();
+        const size_t n = ListAll(voices.Get());
+        std::printf("voices: %zu; first enumerator made and listed (espeak-ng start included): %.2f ms\n", n,
+                    Ms(Clock::now() - t0));
+        std::vector<double> create, relist;
+        for (int i = 0; i < 30; ++i) {
+            const auto a = Clock::now();
+            com::ComPtr<ITTSEnumA> fresh = NewEnum();
+            ListAll(fresh.Get());
+            create.push_back(Ms(Clock::now() - a));
+            const auto b = Clock::now();
+            ListAll(voices.Get());
+            relist.push_back(Ms(Clock::now() - b));
+        }
+        Print("listing all voices: new enumerator, Reset, Next to the end", create);
+        Print("listing all voices again: Reset, Next to the end", relist);
+    }
+
+    // TextData to the first sample handed to the audio destination.
+    {
+        com::ComPtr<MemoryAudioDest> dest;
+        *dest.Put() = MemoryAudioDest::Create();
+        com::ComPtr<ITTSEnumA> voices = NewEnum();
+        com::ComPtr<ITTSCentralA> central = SelectCzech(voices.Get(), static_cast<IAudioMultiMediaDevice*>(dest.Get()));
+        std::vector<double> first, call;
+        for (int i = 0; i < 40; ++i) {
+            dest->Clear();
+            const auto t0 = Clock::now();
+            Speak(central.Get(), kShortLine);
+            call.push_back(Ms(Clock::now() - t0));
+            WaitUntil([&] { return dest->FirstWriteTime().has_value(); });
+            first.push_back(Ms(*dest->FirstWriteTime() - t0));
+            central->AudioReset();
+        }
+        Print("TextData call itself (returns before speech)", call);
+        Print("TextData to first sample handed on (short line)", first);
+    }
+
+    testsupport::PulseServer server;
+    QString error;
+    if (!server.Start(&error)) {
+        std::printf("PulseAudio figures skipped: %s\n", qPrintable(error));
+        return 0;
+    }
+    MonitorRecorder monitor;
+    monitor.Start();
+    monitor.Pump(300);
+    {
+        com::ComPtr<IAudioMultiMediaDevice> audio;
+        com::OleCheck(com::CoCreateInstance(CLSID_MMAudioDest, nullptr, CLSCTX_ALL_ENGINE, IID_IAudioMultiMediaDevice, audio.PutVoid()));
+        com::ComPtr<ITTSEnumA> voices = NewEnum();
+        com::ComPtr<ITTSCentralA> central = SelectCzech(voices.Get(), audio.Get());
+        std::vector<double> toSound, toSilence, resetCall;
+        for (int i = 0; i < 15; ++i) {
+            monitor.Pump(200);
+            const size_t before = monitor.Size();
+            const auto t0 = Clock::now();
+            Speak(central.Get(), kLongLine);
+            std::optional<size_t> loud;
+            for (int k = 0; k < 200 && !loud; ++k) {
+                monitor.Pump(5);
+                loud = monitor.FirstLoud(before, 1000);
+            }
+            if (!loud) {
+                std::printf("no sound on the monitor\n");
+                return 1;
+            }
+            toSound.push_back(Ms(monitor.ArrivalOf(*loud) - t0));
+            monitor.Pump(400);
+            const auto r0 = Clock::now();
+            central->AudioReset();
+            resetCall.push_back(Ms(Clock::now() - r0));
+            monitor.Pump(800);
+            toSilence.push_back(Ms(monitor.ArrivalOf(monitor.EndOfLoud(1000)) - r0));
+        }
+        Print("TextData to first loud sample on the sink's monitor", toSound);
+        Print("AudioReset call itself", resetCall);
+        Print("AudioReset to last loud sample on the sink's monitor", toSilence);
+    }
+    com::CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,22 @@
+#include "platform/sapi/SpeechEngine.h"
+
+#include "platform/sapi/Espeak.h"
+#include "platform/sapi/PulseAudioDest.h"
+#include "platform/sapi/TtsEngine.h"
+#include "speech/Speech.h"
+
+namespace sapi {
+
+void RegisterSpeechEngine()
+{
+    com::RegisterErrorDescription(
+        SAPI_E_NOSOUNDSERVER,
+        "No sound server is running: start PulseAudio, or PipeWire with its PulseAudio service");
+    com::RegisterErrorDescription(
+        SAPI_E_NOVOICEDATA, "The espeak-ng voice data cannot be found: install espeak-ng-data");
+    com::RegisterErrorDescription(SAPI_E_NOSUCHVOICE, "The voice is not installed");
+    com::RegisterClassFactory(speech::CLSID_MMAudioDest, &CreatePulseAudioDest);
+    com::RegisterClassFactory(speech::CLSID_TTSEnumerator, &CreateVoiceEnum);
+}
+
+} // namespace sapi

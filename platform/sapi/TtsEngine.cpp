@@ -1,0 +1,462 @@
+#include "platform/sapi/TtsEngine.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/sapi/AudioSink.h"
+#include "platform/sapi/Espeak.h"
+#include "speech/Speech.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cctype>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sapi {
+
+namespace {
+
+using com::HRESULT;
+using com::ULONG;
+
+// {3A0C5E10-6B2F-4C8D-8E01-65737065616B}
+constexpr com::GUID kEngineId = {0x3A0C5E10, 0x6B2F, 0x4C8D, {0x8E, 0x01, 0x65, 0x73, 0x70, 0x65, 0x61, 0x6B}};
+
+// Our engine's layout of the 1424-byte mode description.
+struct ModeRecord {
+    com::GUID engineId;
+    char maker[speech::TTSI_NAMELEN];
+    char product[speech::TTSI_NAMELEN];
+    com::GUID modeId;
+    char modeName[speech::TTSI_NAMELEN];
+    char language[speech::TTSI_NAMELEN];
+    char speaker[speech::TTSI_NAMELEN];
+    uint16_t gender; // 0 none, 1 male, 2 female
+    uint16_t age;
+    uint8_t reserved[1424 - 1346];
+};
+static_assert(sizeof(ModeRecord) == sizeof(speech::TTSMODEINFOA));
+static_assert(offsetof(ModeRecord, modeId) == offsetof(speech::TTSMODEINFOA, gModeID));
+static_assert(offsetof(ModeRecord, modeName) == offsetof(speech::TTSMODEINFOA, szModeName));
+
+void CopyText(char (&field)[speech::TTSI_NAMELEN], const std::string& text)
+{
+    const size_t n = std::min(text.size(), sizeof field - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+ModeRecord MakeRecord(const EspeakVoice& voice)
+{
+    ModeRecord record{};
+    record.engineId = kEngineId;
+    CopyText(record.maker, "eSpeak NG contributors");
+    CopyText(record.product, "eSpeak NG");
+    record.modeId = ModeIdForVoice(voice.identifier);
+    CopyText(record.modeName, voice.name);
+    CopyText(record.language, voice.language);
+    CopyText(record.speaker, voice.identifier);
+    record.gender = static_cast<uint16_t>(voice.gender);
+    record.age = static_cast<uint16_t>(voice.age);
+    return record;
+}
+
+uint64_t Fnv1a(const std::string& text, uint64_t hash)
+{
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+// The voice settings as the attribute calls see them.
+struct Settings {
+    uint32_t speed = kDefaultSpeed;
+    uint16_t pitch = kDefaultPitch;
+    uint32_t volume = kDefaultVolume;
+};
+
+template <class T>
+T Clamp(int64_t value, T low, T high)
+{
+    return static_cast<T>(std::clamp<int64_t>(value, low, high));
+}
+
+// A control tag's changes; a setting the tag does not name stays as it is.
+struct TagChange {
+    std::optional<int64_t> speed, pitch, volume;
+
+    void ApplyTo(Settings& s) const
+    {
+        if (speed)
+            s.speed = Clamp<uint32_t>(*speed, kMinSpeed, kMaxSpeed);
+        if (pitch)
+            s.pitch = Clamp<uint16_t>(*pitch, kMinPitch, kMaxPitch);
+        if (volume) {
+            // A 16-bit level sets both channels; a larger value is left and right words.
+            const int64_t v = std::clamp<int64_t>(*volume, 0, 0xFFFFFFFF);
+            s.volume = v <= 0xFFFF ? static_cast<uint32_t>(v | (v << 16)) : static_cast<uint32_t>(v);
+        }
+    }
+};
+
+// "\Spd=150\", "\Pit=50\", "\Vol=51200\", one or more in a row; anything else is passed over.
+TagChange ParseTags(const std::string& text)
+{
+    TagChange change;
+    size_t pos = 0;
+    while ((pos = text.find('\\', pos)) != std::string::npos) {
+        const size_t close = text.find('\\', pos + 1);
+        if (close == std::string::npos)
+            break;
+        const std::string tag = text.substr(pos + 1, close - pos - 1);
+        pos = close;
+        const size_t eq = tag.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string name = tag.substr(0, eq);
+        const std::string digits = tag.substr(eq + 1);
+        size_t i = 0;
+        const bool negative = !digits.empty() && digits[0] == '-';
+        if (negative || (!digits.empty() && digits[0] == '+'))
+            i = 1;
+        if (i == digits.size())
+            continue;
+        int64_t value = 0;
+        for (; i < digits.size() && std::isdigit(static_cast<unsigned char>(digits[i])); ++i)
+            value = std::min<int64_t>(value * 10 + (digits[i] - '0'), int64_t{1} << 40);
+        if (i != digits.size())
+            continue;
+        if (negative)
+            value = -value;
+        if (name == "Spd")
+            change.speed = value;
+        else if (name == "Pit")
+            change.pitch = value;
+        else if (name == "Vol")
+            change.volume = value;
+    }
+    return change;
+}
+
+// What one speaking object has queued, shared with the espeak-ng thread while it speaks.
+struct SpeechQueue {
+    struct Item {
+        std::string text; // UTF-8
+        std::optional<TagChange> tag;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Raised by every discard: speech begun before it is not continued.
+    uint64_t generation = 0;
+    std::deque<Item> items;
+    Settings settings;
+    bool draining = false;
+    bool closed = false;
+    com::ComPtr<IAudioSink> sink;
+    std::string voice;
+
+    bool Current(uint64_t gen) const { return gen == generation && !closed; }
+};
+
+// How far synthesis may run ahead of the speaker, so a long queue does not pile up in the
+// sound server; a discard drops the lot anyway.
+constexpr uint32_t kAheadMs = 1000;
+
+void Speak(const std::shared_ptr<SpeechQueue>& q, const std::string& text, const Settings& s,
+           uint64_t gen)
+{
+    const int32_t left = static_cast<int32_t>(s.volume & 0xFFFF);
+    const int32_t right = static_cast<int32_t>(s.volume >> 16);
+    std::vector<int16_t> frames;
+    const Espeak::SampleHandler handler = [&](const int16_t* mono, int count) {
+        frames.resize(2 * static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            frames[2 * i] = static_cast<int16_t>(mono[i] * left / 0xFFFF);
+            frames[2 * i + 1] = static_cast<int16_t>(mono[i] * right / 0xFFFF);
+        }
+        std::unique_lock lock(q->mutex);
+        if (!q->Current(gen))
+            return false;
+        q->sink->Write(frames.data(), static_cast<uint32_t>(count));
+        while (q->Current(gen) && q->sink->PendingMs() > kAheadMs)
+            q->changed.wait_for(lock, std::chrono::milliseconds(10));
+        return q->Current(gen);
+    };
+    Espeak::Instance().Synthesize(q->voice, {static_cast<int>(s.speed), s.pitch}, text, handler);
+    std::lock_guard lock(q->mutex);
+    if (q->Current(gen))
+        q->sink->EndOfText();
+}
+
+// Runs on the espeak-ng thread: speaks the queue until it is empty or closed.
+void Drain(const std::shared_ptr<SpeechQueue>& q)
+{
+    for (;;) {
+        std::string text;
+        Settings settings;
+        uint64_t gen;
+        {
+            std::lock_guard lock(q->mutex);
+            if (q->closed || q->items.empty()) {
+                q->draining = false;
+                return;
+            }
+            SpeechQueue::Item item = std::move(q->items.front());
+            q->items.pop_front();
+            if (item.tag) {
+                item.tag->ApplyTo(q->settings);
+                continue;
+            }
+            text = std::move(item.text);
+            settings = q->settings;
+            gen = q->generation;
+        }
+        Speak(q, text, settings, gen);
+    }
+}
+
+class SpeakingObject final : public speech::ITTSCentralA, public speech::ITTSAttributesA {
+public:
+    SpeakingObject(std::string voice, com::ComPtr<IAudioSink> sink)
+        : q_(std::make_shared<SpeechQueue>())
+    {
+        q_->voice = std::move(voice);
+        q_->sink = std::move(sink);
+    }
+
+    ~SpeakingObject() override
+    {
+        {
+            std::lock_guard lock(q_->mutex);
+            q_->closed = true;
+            q_->items.clear();
+        }
+        q_->changed.notify_all();
+        q_->sink->Discard();
+    }
+
+    HRESULT QueryInterface(const com::IID& iid, void** object) override
+    {
+        if (!object)
+            return com::E_POINTER;
+        if (iid == com::IID_IUnknown)
+            *object = static_cast<speech::ITTSCentralA*>(this);
+        else if (iid == speech::IID_ITTSAttributes)
+            *object = static_cast<speech::ITTSAttributesA*>(this);
+        else {
+            *object = nullptr;
+            return com::E_NOINTERFACE;
+        }
+        AddRef();
+        return com::S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT TextData(speech::VOICECHARSET charset, com::DWORD flags, speech::SDATA text, void*,
+                     com::IID) override
+    {
+        if (charset != speech::CHARSET_TEXT)
+            return com::E_INVALIDARG;
+        // Only plain text is offered: tags go through Inject.
+        if (flags != 0)
+            return com::E_NOTIMPL;
+        if (!text.pData && text.dwSize > 0)
+            return com::E_POINTER;
+        const char* bytes = static_cast<const char*>(text.pData);
+        const std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
+        Enqueue({rtl::AnsiToUtf8(raw), std::nullopt});
+        return com::S_OK;
+    }
+
+    HRESULT Inject(const char* tag) override
+    {
+        if (!tag)
+            return com::E_POINTER;
+        Enqueue({std::string(), ParseTags(tag)});
+        return com::S_OK;
+    }
+
+    HRESULT AudioReset() override
+    {
+        {
+            std::lock_guard lock(q_->mutex);
+            ++q_->generation;
+            q_->items.clear();
+        }
+        q_->changed.notify_all();
+        q_->sink->Discard();
+        return com::S_OK;
+    }
+
+    HRESULT PitchGet(uint16_t* pitch) override { return Get(pitch, &Settings::pitch); }
+    HRESULT PitchSet(uint16_t pitch) override
+    {
+        return Set([&](Settings& s) { s.pitch = Clamp<uint16_t>(pitch, kMinPitch, kMaxPitch); });
+    }
+    HRESULT SpeedGet(uint32_t* speed) override { return Get(speed, &Settings::speed); }
+    HRESULT SpeedSet(uint32_t speed) override
+    {
+        return Set([&](Settings& s) { s.speed = Clamp<uint32_t>(speed, kMinSpeed, kMaxSpeed); });
+    }
+    HRESULT VolumeGet(uint32_t* volume) override { return Get(volume, &Settings::volume); }
+    HRESULT VolumeSet(uint32_t volume) override
+    {
+        return Set([&](Settings& s) { s.volume = volume; });
+    }
+
+private:
+    void Enqueue(SpeechQueue::Item item)
+    {
+        std::lock_guard lock(q_->mutex);
+        q_->items.push_back(std::move(item));
+        if (!q_->draining) {
+            q_->draining = true;
+            Espeak::Instance().Post([q = q_] { Drain(q); });
+        }
+    }
+
+    template <class T>
+    HRESULT Get(T* out, T Settings::*field)
+    {
+        if (!out)
+            return com::E_POINTER;
+        std::lock_guard lock(q_->mutex);
+        *out = q_->settings.*field;
+        return com::S_OK;
+    }
+
+    template <class F>
+    HRESULT Set(F change)
+    {
+        std::lock_guard lock(q_->mutex);
+        change(q_->settings);
+        return com::S_OK;
+    }
+
+    std::atomic<ULONG> refs_{1};
+    std::shared_ptr<SpeechQueue> q_;
+};
+
+class VoiceEnum final : public speech::ITTSEnumA {
+public:
+    explicit VoiceEnum(std::vector<EspeakVoice> voices) : voices_(std::move(voices)) {}
+
+    HRESULT QueryInterface(const com::IID& iid, void** object) override
+    {
+        if (!object)
+            return com::E_POINTER;
+        if (iid != com::IID_IUnknown && iid != speech::IID_ITTSEnum) {
+            *object = nullptr;
+            return com::E_NOINTERFACE;
+        }
+        *object = static_cast<speech::ITTSEnumA*>(this);
+        AddRef();
+        return com::S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT Next(ULONG wanted, speech::TTSMODEINFOA* modes, ULONG* fetched) override
+    {
+        if (!modes || (!fetched && wanted != 1))
+            return com::E_POINTER;
+        ULONG n = 0;
+        for (; n < wanted && next_ < voices_.size(); ++n, ++next_) {
+            const ModeRecord record = MakeRecord(voices_[next_]);
+            std::memcpy(&modes[n], &record, sizeof record);
+        }
+        if (fetched)
+            *fetched = n;
+        return n == wanted ? com::S_OK : com::S_FALSE;
+    }
+
+    HRESULT Reset() override
+    {
+        next_ = 0;
+        return com::S_OK;
+    }
+
+    HRESULT Select(com::GUID modeId, speech::ITTSCentralA** central, com::IUnknown* audio) override
+    {
+        if (!central)
+            return com::E_POINTER;
+        *central = nullptr;
+        if (!audio)
+            return com::E_POINTER;
+        auto voice = std::find_if(voices_.begin(), voices_.end(), [&](const EspeakVoice& v) {
+            return ModeIdForVoice(v.identifier) == modeId;
+        });
+        if (voice == voices_.end())
+            return SAPI_E_NOSUCHVOICE;
+        com::ComPtr<IAudioSink> sink;
+        HRESULT hr = audio->QueryInterface(IID_IAudioSink, sink.PutVoid());
+        if (com::Failed(hr))
+            return hr;
+        hr = sink->Open(Espeak::Instance().SampleRate());
+        if (com::Failed(hr))
+            return hr;
+        *central = new SpeakingObject(voice->identifier, sink);
+        return com::S_OK;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    // The voices as installed when the enumerator was made: Reset starts them again in the
+    // same order.
+    std::vector<EspeakVoice> voices_;
+    size_t next_ = 0;
+};
+
+} // namespace
+
+com::GUID ModeIdForVoice(const std::string& identifier)
+{
+    const uint64_t high = Fnv1a(identifier, 0xCBF29CE484222325ull);
+    const uint64_t low = Fnv1a(identifier, high ^ 0x6B61766E6F720000ull);
+    com::GUID id;
+    id.Data1 = static_cast<uint32_t>(high >> 32);
+    id.Data2 = static_cast<uint16_t>(high >> 16);
+    // Marked as a name-based identifier of the variant of RFC 4122.
+    id.Data3 = static_cast<uint16_t>((high & 0x0FFF) | 0x5000);
+    for (int i = 0; i < 8; ++i)
+        id.Data4[i] = static_cast<uint8_t>(low >> (56 - 8 * i));
+    id.Data4[0] = static_cast<uint8_t>((id.Data4[0] & 0x3F) | 0x80);
+    return id;
+}
+
+HRESULT CreateVoiceEnum(const com::IID& iid, void** object)
+{
+    if (!object)
+        return com::E_POINTER;
+    *object = nullptr;
+    HRESULT hr = Espeak::Instance().Start();
+    if (com::Failed(hr))
+        return hr;
+    auto* voiceEnum = new VoiceEnum(Espeak::Instance().ListVoices());
+    hr = voiceEnum->QueryInterface(iid, object);
+    voiceEnum->Release();
+    return hr;
+}
+
+} // namespace sapi

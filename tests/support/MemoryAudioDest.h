@@ -1,0 +1,69 @@
+// An audio destination that keeps what the engine writes instead of playing it. It plays in
+// simulated real time, so what a discard drops is what a listener had not heard yet.
+#pragma once
+
+#include "platform/sapi/AudioSink.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace testsupport {
+
+class MemoryAudioDest final : public sapi::AudioDestination {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // With one reference, owned by the caller.
+    static MemoryAudioDest* Create() { return new MemoryAudioDest; }
+
+    // Registers a factory for the audio destination's class that hands out this object.
+    void RegisterAsAudioDest();
+
+    com::HRESULT Open(uint32_t sampleRate) override;
+    com::HRESULT Write(const int16_t* frames, uint32_t frameCount) override;
+    com::HRESULT EndOfText() override;
+    com::HRESULT Discard() override;
+    uint32_t PendingMs() override;
+
+    // Interleaved left/right samples kept so far.
+    std::vector<int16_t> Samples() const;
+    // Left channel only.
+    std::vector<int16_t> LeftSamples() const;
+    std::vector<int16_t> RightSamples() const;
+    size_t FrameCount() const;
+    size_t TextsEnded() const;
+    // The frame count at the end of each text, in order.
+    std::vector<size_t> TextEnds() const;
+    uint32_t SampleRate() const;
+    std::optional<Clock::time_point> FirstWriteTime() const;
+    Clock::time_point LastWriteTime() const;
+    // Waits until this many texts have ended; false on timeout.
+    bool WaitForTexts(size_t count, int timeoutMs) const;
+    // Forgets everything kept.
+    void Clear();
+
+private:
+    MemoryAudioDest() = default;
+    size_t HeardFrames(Clock::time_point now) const;
+
+    struct Segment {
+        Clock::time_point start;
+        size_t firstFrame;
+        size_t frames;
+    };
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    uint32_t rate_ = 0;
+    std::vector<int16_t> samples_;
+    std::vector<Segment> segments_;
+    Clock::time_point playEnd_{};
+    std::vector<size_t> textEnds_;
+    std::optional<Clock::time_point> firstWrite_;
+    Clock::time_point lastWrite_{};
+};
+
+} // namespace testsupport

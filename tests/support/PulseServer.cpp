@@ -1,0 +1,155 @@
+#include "PulseServer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace testsupport {
+
+PulseServer::~PulseServer()
+{
+    Stop();
+}
+
+bool PulseServer::Start(QString* error)
+{
+    if (!dir_.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString root = dir_.path();
+    const QString socket = root + "/native";
+    QFile config(root + "/client.conf");
+    config.open(QIODevice::WriteOnly);
+    config.write("autospawn = no\n");
+    config.close();
+    qputenv("PULSE_RUNTIME_PATH", (root + "/runtime").toUtf8());
+    qputenv("PULSE_STATE_PATH", (root + "/state").toUtf8());
+    qputenv("PULSE_CLIENTCONFIG", config.fileName().toUtf8());
+    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+
+    daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon_.start(QStringLiteral("pulseaudio"),
+                  {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                   "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+                   "-L", "module-null-sink sink_name=test"});
+    if (!daemon_.waitForStarted(5000)) {
+        *error = QStringLiteral("pulseaudio does not start: ") + daemon_.errorString();
+        return false;
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (QFileInfo::exists(socket) && Pactl({"info"}))
+            break;
+        if (daemon_.state() != QProcess::Running) {
+            *error = QStringLiteral("pulseaudio ended at start");
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    // A null sink renders far ahead unless some reader asks for low latency.
+    keepLowLatency_.setStandardOutputFile(QProcess::nullDevice());
+    keepLowLatency_.start(QStringLiteral("parec"),
+                          {"-d", "test.monitor", "--latency-msec=10", "--raw"});
+    keepLowLatency_.waitForStarted(5000);
+    QThread::msleep(200);
+    Pactl({"suspend-sink", "test", "1"});
+    Pactl({"suspend-sink", "test", "0"});
+    return Pactl({"info"}) ? true : (*error = QStringLiteral("pulseaudio does not answer"), false);
+}
+
+void PulseServer::Stop()
+{
+    for (QProcess* p : {&keepLowLatency_, &daemon_}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+}
+
+bool PulseServer::Pactl(const QStringList& arguments)
+{
+    QProcess pactl;
+    pactl.setStandardOutputFile(QProcess::nullDevice());
+    pactl.setStandardErrorFile(QProcess::nullDevice());
+    pactl.start(QStringLiteral("pactl"), arguments);
+    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
+           pactl.exitCode() == 0;
+}
+
+MonitorRecorder::~MonitorRecorder()
+{
+    Stop();
+}
+
+bool MonitorRecorder::Start()
+{
+    parec_.start(QStringLiteral("parec"),
+                 {"-d", "test.monitor", "--raw", "--format=s16le", "--channels=1",
+                  "--rate=" + QString::number(kRate), "--latency-msec=10"});
+    return parec_.waitForStarted(5000);
+}
+
+void MonitorRecorder::Stop()
+{
+    if (parec_.state() == QProcess::NotRunning)
+        return;
+    parec_.terminate();
+    if (!parec_.waitForFinished(3000)) {
+        parec_.kill();
+        parec_.waitForFinished(3000);
+    }
+}
+
+void MonitorRecorder::Pump(int ms)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        parec_.waitForReadyRead(std::max<int>(1, static_cast<int>(left.count())));
+        const QByteArray data = parec_.readAllStandardOutput();
+        if (data.isEmpty())
+            continue;
+        arrivals_.push_back({samples_.size(), Clock::now()});
+        pending_.append(data);
+        const qsizetype whole = pending_.size() / 2 * 2;
+        for (qsizetype i = 0; i < whole; i += 2)
+            samples_.push_back(static_cast<int16_t>(static_cast<uint8_t>(pending_[i]) |
+                                                    (static_cast<uint8_t>(pending_[i + 1]) << 8)));
+        pending_.remove(0, whole);
+    }
+}
+
+std::optional<size_t> MonitorRecorder::FirstLoud(size_t from, int threshold) const
+{
+    for (size_t i = from; i < samples_.size(); ++i)
+        if (std::abs(samples_[i]) > threshold)
+            return i;
+    return std::nullopt;
+}
+
+size_t MonitorRecorder::EndOfLoud(int threshold) const
+{
+    for (size_t i = samples_.size(); i > 0; --i)
+        if (std::abs(samples_[i - 1]) > threshold)
+            return i;
+    return 0;
+}
+
+MonitorRecorder::Clock::time_point MonitorRecorder::ArrivalOf(size_t index) const
+{
+    Clock::time_point when{};
+    for (const auto& [first, time] : arrivals_) {
+        if (first > index)
+            break;
+        when = time;
+    }
+    return when;
+}
+
+} // namespace testsupport
