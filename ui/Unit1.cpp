@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "player/PlayerLink.h"
 #include "speech/TTSVar.h"
 
 namespace ui {
@@ -38,6 +39,7 @@ void TForm1::FormCreate()
     speech::AudioDest = nullptr;
     speech::TTSAttributes = nullptr;
     speech::SelectedModeInfo = nullptr;
+    player::FindPlayer();
 }
 
 } // namespace ui
