@@ -1,0 +1,27 @@
+// Entry points for test executables that need more than QTEST_MAIN gives.
+#pragma once
+
+#include "PrivateBus.h"
+#include "platform/vcl/Application.h"
+
+#include <QtTest>
+
+// The program's application object around the tests, on a private session bus made before
+// anything can open the desktop's.
+#define KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestClass)                                              \
+    int main(int argc, char** argv)                                                              \
+    {                                                                                            \
+        PrivateBus bus;                                                                          \
+        vcl::TApplication app(argc, argv);                                                       \
+        TestClass test;                                                                          \
+        return QTest::qExec(&test, argc, argv);                                                  \
+    }
+
+// The program's application object around the tests.
+#define KAVENOR_TEST_MAIN(TestClass)                                                             \
+    int main(int argc, char** argv)                                                              \
+    {                                                                                            \
+        vcl::TApplication app(argc, argv);                                                       \
+        TestClass test;                                                                          \
+        return QTest::qExec(&test, argc, argv);                                                  \
+    }
