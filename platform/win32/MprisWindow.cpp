@@ -51,7 +51,6 @@ class MprisWindow : public Window {
 public:
     explicit MprisWindow(QString connection) : connection_(std::move(connection)) {}
 
-    const QString& Connection() const { return connection_; }
     void MarkGone() { gone_ = true; }
 
     bool Exists() const override { return !gone_; }
