@@ -1,6 +1,10 @@
 #include "player/PlayerLink.h"
 
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Application.h"
 #include "player/bsp.h"
+
+#include <thread>
 
 namespace player {
 
@@ -13,7 +17,38 @@ win32::LRESULT SendCommand(uint32_t command)
     return win32::SendMessageA(PlayerWindow, bsp::WM_BSP_CMD, command, 0);
 }
 
+[[noreturn]] void GiveUp()
+{
+    vcl::Application->MessageBox(NoPlayerMessage);
+    vcl::Application->Terminate();
+    throw rtl::EAbort();
+}
+
+win32::HWND LookForPlayer()
+{
+    return win32::FindWindowA(PlayerClassName, nullptr);
+}
+
 } // namespace
+
+void FindPlayer()
+{
+    PlayerWindow = LookForPlayer();
+    if (PlayerWindow)
+        return;
+    if (!win32::FileExists(PlayerProgramPath))
+        GiveUp();
+    // Our main window is no window of the shell's, and the shell shows nothing here anyway.
+    win32::ShellExecuteA(nullptr, "open", PlayerProgramPath, "", "", win32::SW_SHOW);
+
+    // A plain sleep: while the player starts, the program shows nothing and takes no input.
+    const auto deadline = std::chrono::steady_clock::now() + PlayerStartBound;
+    while (!(PlayerWindow = LookForPlayer())) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            GiveUp();
+        std::this_thread::sleep_for(PlayerLookPause);
+    }
+}
 
 int32_t PlayerPosition()
 {

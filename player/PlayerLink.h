@@ -3,12 +3,28 @@
 
 #include "platform/win32/Windows.h"
 
+#include <chrono>
 #include <cstdint>
 
 namespace player {
 
+// The player's window class, the program started when no player runs (VLC speaks MPRIS to the
+// desktop by default), and what the user is told when neither comes.
+inline constexpr const char* PlayerClassName = "BSPlayer";
+inline constexpr const char* PlayerProgramPath = "/usr/bin/vlc";
+inline constexpr const char* NoPlayerMessage = "Nejdříve spusťte BSPlayer.";
+
+// How long a just-started player has to show its window, and the pause between two looks.
+inline constexpr std::chrono::milliseconds PlayerStartBound{10000};
+inline constexpr std::chrono::milliseconds PlayerLookPause{200};
+
 // Null until the player is found; never cleared afterwards.
 extern win32::HWND PlayerWindow;
+
+// Finds the player's window, starting the player first when none runs. When no player comes,
+// tells the user, asks the application to end and raises the silent abort error, so the rest of
+// the start-up is skipped and the main window never shows.
+void FindPlayer();
 
 int32_t PlayerPosition();
 uint8_t PlayerStatus();

@@ -10,7 +10,7 @@ packages=(
   mpv mpv-mpris ffmpeg
   xvfb xdotool x11-xserver-utils imagemagick sox
   at-spi2-core python3-pyatspi
-  xdg-utils
+  xdg-utils file
 )
 missing=()
 for p in "${packages[@]}"; do

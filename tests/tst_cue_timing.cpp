@@ -52,7 +52,8 @@ private:
     Texts Spoken() const { return voice_->Texts(); }
 
     std::unique_ptr<ui::TForm1> form_;
-    std::shared_ptr<ScriptedPlayer> player_;
+    std::unique_ptr<ScriptedPlayerClass> playerClass_;
+    std::shared_ptr<ScriptedPlayerWindow> player_;
     RecordingVoice* voice_ = nullptr;
     QStringList errors_;
     TempFiles files_;
@@ -95,7 +96,9 @@ void TypeFileName(QFileDialog& dialog, const std::string& path)
 void CueTimingTest::init()
 {
     form_ = std::make_unique<ui::TForm1>();
-    player_ = ScriptedPlayer::Install();
+    playerClass_ = std::make_unique<ScriptedPlayerClass>("BSPlayer");
+    player_ = playerClass_->Window();
+    player::PlayerWindow = win32::FindWindowA("BSPlayer", nullptr);
     voice_ = new RecordingVoice;
     *speech::TTSCentral.Put() = voice_;
     errors_.clear();
@@ -108,6 +111,7 @@ void CueTimingTest::cleanup()
     vcl::Application->OnException = nullptr;
     speech::TTSCentral = nullptr;
     form_.reset();
+    playerClass_.reset();
 }
 
 void CueTimingTest::Open(const std::string& bytes)
@@ -177,7 +181,7 @@ void CueTimingTest::failedOpenKeepsTheCueAndEndsAfterIt()
     player_->position = 6000;
     Start();
     QCOMPARE(errors_.last(), QString("I/O error 104"));
-    QCOMPARE(player_->playCount, 0);
+    QCOMPARE(player_->playCommands, 0);
 }
 
 void CueTimingTest::firstLineThatFailsLeavesStartDisabled()
@@ -194,8 +198,8 @@ void CueTimingTest::startWhilePlayingOnlyBringsThePlayerToFront()
     player_->status = 0x302; // only the low byte counts
     player_->position = 10000;
     Start();
-    QCOMPARE(player_->frontCount, 1);
-    QCOMPARE(player_->playCount, 0);
+    QCOMPARE(player_->raised, 1);
+    QCOMPARE(player_->playCommands, 0);
     QCOMPARE(player_->positionQueries, 0);
     QVERIFY(!form_->Timer->Enabled());
     QCOMPARE(PendingCue.Text, std::string("a"));
@@ -221,8 +225,8 @@ void CueTimingTest::startCatchesUpSilently()
     QCOMPARE(QByteArray::fromStdString(PendingCue.Text), pending);
     QVERIFY(Spoken().empty());
     QCOMPARE(player_->positionQueries, 1);
-    QCOMPARE(player_->playCount, 1);
-    QCOMPARE(player_->frontCount, 1);
+    QCOMPARE(player_->playCommands, 1);
+    QCOMPARE(player_->raised, 1);
     QVERIFY(form_->Timer->Enabled());
 }
 
@@ -232,15 +236,15 @@ void CueTimingTest::startStopsBeforePlayOnABadLine()
     player_->position = 8000;
     Start();
     QCOMPARE(errors_, QStringList{"'ba' is not a valid integer value"});
-    QCOMPARE(player_->playCount, 0);
-    QCOMPARE(player_->frontCount, 0);
+    QCOMPARE(player_->playCommands, 0);
+    QCOMPARE(player_->raised, 0);
     QVERIFY(!form_->Timer->Enabled());
 
     // The faulty line is consumed; Start goes on with the line after it.
     Start();
     QCOMPARE(errors_.size(), 1);
     QCOMPARE(PendingCue.Text, std::string("f"));
-    QCOMPARE(player_->playCount, 1);
+    QCOMPARE(player_->playCommands, 1);
     QVERIFY(form_->Timer->Enabled());
 }
 

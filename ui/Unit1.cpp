@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "player/PlayerLink.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
 
@@ -47,6 +48,7 @@ void TForm1::FormCreate()
     speech::TTSAttributes = nullptr;
     speech::SelectedModeInfo = nullptr;
     speech::LoadVoices();
+    player::FindPlayer();
 }
 
 } // namespace ui

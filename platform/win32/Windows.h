@@ -1,6 +1,6 @@
-// The few window-system calls the program makes. A window is anything that answers messages:
-// the platform registers one finder per window class (the player's class is served by the
-// session bus), and tests register scripted windows in the same registry.
+// The few window-system and shell calls the program makes. A window is anything that answers
+// messages: the platform registers one finder per window class (the player's class is served by
+// the session bus), and tests register scripted windows in the same registry.
 #pragma once
 
 #include <cstdint>
@@ -45,5 +45,21 @@ HWND FindWindowA(const char* className, const char* windowName);
 // 0 for a null handle or a window that is gone.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SetForegroundWindow(HWND window);
+
+// True only when something that is not a folder exists at the path.
+bool FileExists(const std::string& path);
+
+// With the verb "open" (or none): an executable file is started detached, with the parameters
+// as its arguments (split as a command line is, never through a shell) and the folder as its
+// working folder; any other file is opened with the desktop's program for it (xdg-open). A
+// relative name is taken from the current folder; the parent and the show mode change nothing
+// here. Greater than 32 when the start was set off; the program never reads it.
+HINSTANCE ShellExecuteA(HWND parent, const char* verb, const char* file, const char* parameters,
+                        const char* directory, int show);
+
+// Makes the file tests and the shell find what lies at a fixed path at another place instead,
+// the way a test puts a player program of its own where the program looks for one without
+// touching the system's folders. An empty target removes the mapping.
+void MapPath(const std::string& path, const std::string& target);
 
 } // namespace win32

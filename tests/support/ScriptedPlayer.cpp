@@ -1,11 +1,54 @@
-#include "support/ScriptedPlayer.h"
+#include "ScriptedPlayer.h"
 
-#include "player/PlayerLink.h"
+#include "player/bsp.h"
 
-std::shared_ptr<ScriptedPlayer> ScriptedPlayer::Install()
+win32::LRESULT ScriptedPlayerWindow::HandleMessage(win32::UINT message, win32::WPARAM command,
+                                                   win32::LPARAM)
 {
-    auto window = std::make_shared<ScriptedPlayer>();
-    win32::RegisterWindowClass("BSPlayer", [window] { return window; });
-    player::PlayerWindow = win32::FindWindowA("BSPlayer", nullptr);
-    return window;
+    if (message != bsp::WM_BSP_CMD)
+        return 0;
+    switch (command) {
+    case bsp::BSP_GetMovPos:
+        ++positionQueries;
+        return position;
+    case bsp::BSP_GetStatus:
+        return status;
+    case bsp::BSP_Play:
+        ++playCommands;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+bool ScriptedPlayerWindow::BringToFront()
+{
+    ++raised;
+    return true;
+}
+
+ScriptedPlayerClass::ScriptedPlayerClass(const char* className) : className_(className)
+{
+    win32::RegisterWindowClass(className_, [this] { return Find(); });
+}
+
+ScriptedPlayerClass::~ScriptedPlayerClass()
+{
+    win32::RegisterWindowClass(className_, nullptr);
+}
+
+void ScriptedPlayerClass::AppearAfter(int looks, std::function<bool()> condition)
+{
+    appearsAfter_ = looks;
+    condition_ = std::move(condition);
+}
+
+std::shared_ptr<win32::Window> ScriptedPlayerClass::Find()
+{
+    ++looks_;
+    if (appearsAfter_ < 0 || (condition_ && !condition_()))
+        return nullptr;
+    if (looksSinceCondition_++ < appearsAfter_)
+        return nullptr;
+    return window_;
 }

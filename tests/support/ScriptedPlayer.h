@@ -1,41 +1,50 @@
-// A player window the test scripts: it answers the player's commands from fields the test sets
-// and counts what it was asked to do.
+// A player's window played out by the test, served in the window registry under the player's
+// class: it answers the player's commands with set replies and shows up after a set number of
+// looks, or never.
 #pragma once
 
-#include "player/bsp.h"
 #include "platform/win32/Windows.h"
 
+#include <functional>
 #include <memory>
 
-class ScriptedPlayer : public win32::Window {
+class ScriptedPlayerWindow : public win32::Window {
 public:
+    bool exists = true;
     int32_t position = 0;
     uint32_t status = 0;
-    bool exists = true;
-    int playCount = 0;
-    int frontCount = 0;
     int positionQueries = 0;
+    int playCommands = 0;
+    int raised = 0;
 
     bool Exists() const override { return exists; }
-    win32::LRESULT HandleMessage(win32::UINT message, win32::WPARAM command, win32::LPARAM) override
-    {
-        if (message != bsp::WM_BSP_CMD)
-            return 0;
-        switch (command) {
-        case bsp::BSP_GetMovPos:
-            ++positionQueries;
-            return static_cast<win32::LRESULT>(static_cast<uint32_t>(position));
-        case bsp::BSP_GetStatus: return status;
-        case bsp::BSP_Play: ++playCount; return 1;
-        default: return 0;
-        }
-    }
-    bool BringToFront() override
-    {
-        ++frontCount;
-        return true;
-    }
+    win32::LRESULT HandleMessage(win32::UINT message, win32::WPARAM command, win32::LPARAM) override;
+    bool BringToFront() override;
+};
 
-    // Registers this window as the player's window class and hands its handle to the program.
-    static std::shared_ptr<ScriptedPlayer> Install();
+class ScriptedPlayerClass {
+public:
+    // Registers itself as the finder of `className`; removes the class again when destroyed.
+    explicit ScriptedPlayerClass(const char* className);
+    ~ScriptedPlayerClass();
+    ScriptedPlayerClass(const ScriptedPlayerClass&) = delete;
+    ScriptedPlayerClass& operator=(const ScriptedPlayerClass&) = delete;
+
+    // The window shows up once this holds and `looks` more searches have found nothing. With
+    // no condition set it waits for nothing but the looks.
+    void AppearAfter(int looks, std::function<bool()> condition = {});
+    void NeverAppear() { appearsAfter_ = -1; }
+
+    int Looks() const { return looks_; }
+    const std::shared_ptr<ScriptedPlayerWindow>& Window() const { return window_; }
+
+private:
+    std::shared_ptr<win32::Window> Find();
+
+    std::string className_;
+    std::shared_ptr<ScriptedPlayerWindow> window_ = std::make_shared<ScriptedPlayerWindow>();
+    std::function<bool()> condition_;
+    int appearsAfter_ = 0;
+    int looks_ = 0;
+    int looksSinceCondition_ = 0;
 };

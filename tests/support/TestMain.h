@@ -1,19 +1,34 @@
-// The entry of a test that needs the application object: the program's own title, COM
-// initialised on the test's thread.
+// Entry points for test executables that need more than QTEST_MAIN gives.
 #pragma once
 
+#include "PrivateBus.h"
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"
 
 #include <QtTest>
 
-#define KAVENOR_TEST_MAIN(TestClass)                                                            \
-    int main(int argc, char** argv)                                                             \
-    {                                                                                           \
-        vcl::TApplication app(argc, argv);                                                      \
-        com::CoInitialize(nullptr);                                                             \
-        TestClass test;                                                                         \
-        int result = QTest::qExec(&test, argc, argv);                                           \
-        com::CoUninitialize();                                                                  \
-        return result;                                                                          \
+// The program's application object around the tests, COM initialised on their thread, on a
+// private session bus made before anything can open the desktop's.
+#define KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestClass)                                              \
+    int main(int argc, char** argv)                                                              \
+    {                                                                                            \
+        PrivateBus bus;                                                                          \
+        vcl::TApplication app(argc, argv);                                                       \
+        com::CoInitialize(nullptr);                                                              \
+        TestClass test;                                                                          \
+        int result = QTest::qExec(&test, argc, argv);                                            \
+        com::CoUninitialize();                                                                   \
+        return result;                                                                           \
+    }
+
+// The program's application object around the tests, COM initialised on their thread.
+#define KAVENOR_TEST_MAIN(TestClass)                                                             \
+    int main(int argc, char** argv)                                                              \
+    {                                                                                            \
+        vcl::TApplication app(argc, argv);                                                       \
+        com::CoInitialize(nullptr);                                                              \
+        TestClass test;                                                                          \
+        int result = QTest::qExec(&test, argc, argv);                                            \
+        com::CoUninitialize();                                                                   \
+        return result;                                                                           \
     }

@@ -1,0 +1,178 @@
+#include "platform/win32/MprisWindow.h"
+
+#include "platform/win32/Windows.h"
+#include "player/bsp.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QStringList>
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace win32 {
+
+namespace {
+
+const QString MprisPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
+const QString BusService = QStringLiteral("org.freedesktop.DBus");
+const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString MprisRoot = QStringLiteral("org.mpris.MediaPlayer2");
+const QString MprisPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// A player that does not answer within this bound counts as a window that gives 0: the program
+// waits for every reply on its one thread, and a tick is 100 ms.
+constexpr int ReplyBoundMs = 200;
+
+// One call on the session bus, answered within the bound; any other outcome is an error reply.
+QDBusMessage CallBounded(const QString& service, const QString& path, const QString& interface,
+                         const QString& method, const QVariantList& arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, ReplyBoundMs);
+}
+
+// The bus's own answer as a value of type T, or nothing.
+template <typename T>
+std::optional<T> AskBus(const QString& method, const QVariantList& arguments = {})
+{
+    const QDBusMessage reply = CallBounded(BusService, QStringLiteral("/org/freedesktop/DBus"),
+                                           BusService, method, arguments);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return qvariant_cast<T>(reply.arguments().first());
+}
+
+class MprisWindow : public Window {
+public:
+    explicit MprisWindow(QString connection) : connection_(std::move(connection)) {}
+
+    void MarkGone() { gone_ = true; }
+
+    bool Exists() const override { return !gone_; }
+
+    LRESULT HandleMessage(UINT message, WPARAM command, LPARAM) override
+    {
+        if (message != bsp::WM_BSP_CMD)
+            return 0;
+        switch (command) {
+        case bsp::BSP_GetMovPos:
+            return Position();
+        case bsp::BSP_GetStatus:
+            return Status();
+        case bsp::BSP_Play:
+            Call(MprisPlayer, QStringLiteral("Play"));
+            return 0;
+        default:
+            return 0;
+        }
+    }
+
+    bool BringToFront() override
+    {
+        return Call(MprisRoot, QStringLiteral("Raise")).has_value();
+    }
+
+private:
+    // The player's reply, or nothing when it did not come in time or was an error.
+    std::optional<QDBusMessage> Call(const QString& interface, const QString& method,
+                                     const QVariantList& arguments = {})
+    {
+        if (gone_)
+            return std::nullopt;
+        const QDBusMessage reply = CallBounded(connection_, MprisPath, interface, method, arguments);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return reply;
+        // The bus never hands a connection's name to another, so a name it no longer knows is a
+        // player that has gone for good.
+        const QString error = reply.errorName();
+        if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+            gone_ = true;
+        return std::nullopt;
+    }
+
+    QVariant Property(const QString& name)
+    {
+        auto reply = Call(PropertiesInterface, QStringLiteral("Get"), {MprisPlayer, name});
+        if (!reply || reply->arguments().isEmpty())
+            return {};
+        return qvariant_cast<QDBusVariant>(reply->arguments().first()).variant();
+    }
+
+    LRESULT Position()
+    {
+        bool ok = false;
+        const qlonglong microseconds = Property(QStringLiteral("Position")).toLongLong(&ok);
+        if (!ok)
+            return 0;
+        // Players report frame times a microsecond short now and then: round, never truncate,
+        // or a line due at exactly that frame waits a tick longer.
+        const long long milliseconds = std::llround(static_cast<double>(microseconds) / 1000.0);
+        return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
+    }
+
+    LRESULT Status()
+    {
+        return Property(QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Playing")
+                   ? bsp::BSP_StatusPlaying
+                   : 0;
+    }
+
+    QString connection_;
+    bool gone_ = false;
+};
+
+// Windows handed out stay alive here while their player is on the bus: the window registry
+// only holds them weakly.
+std::map<QString, std::shared_ptr<MprisWindow>>& Windows()
+{
+    static std::map<QString, std::shared_ptr<MprisWindow>> windows;
+    return windows;
+}
+
+std::shared_ptr<Window> FindMprisPlayer()
+{
+    const auto names = AskBus<QStringList>(QStringLiteral("ListNames"));
+    if (!names)
+        return nullptr;
+
+    for (auto it = Windows().begin(); it != Windows().end();) {
+        if (names->contains(it->first)) {
+            ++it;
+        } else {
+            it->second->MarkGone();
+            it = Windows().erase(it);
+        }
+    }
+
+    QStringList players;
+    for (const QString& name : *names)
+        if (name.startsWith(MprisPrefix))
+            players.append(name);
+    players.sort();
+    for (const QString& name : players) {
+        const auto owner = AskBus<QString>(QStringLiteral("GetNameOwner"), {name});
+        if (!owner)
+            continue; // left the bus since the list was made
+        auto& window = Windows()[*owner];
+        if (!window)
+            window = std::make_shared<MprisWindow>(*owner);
+        return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void RegisterMprisPlayerWindows()
+{
+    RegisterWindowClass("BSPlayer", FindMprisPlayer);
+}
+
+} // namespace win32

@@ -1,0 +1,173 @@
+#include "MpvPlayer.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+constexpr int StartBoundMs = 15000;
+
+QDBusMessage CallBus(const QString& service, const QString& path, const QString& interface,
+                     const QString& method, const QVariantList& arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+}
+
+QVariant FirstArgument(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first();
+}
+
+QVariant AskBus(const QString& method, const QVariantList& arguments = {})
+{
+    return FirstArgument(CallBus(QStringLiteral("org.freedesktop.DBus"),
+                                 QStringLiteral("/org/freedesktop/DBus"),
+                                 QStringLiteral("org.freedesktop.DBus"), method, arguments));
+}
+
+// The MPRIS name that the process with this id owns, if any yet.
+QString MprisNameOf(qint64 pid)
+{
+    for (const QString& name : AskBus(QStringLiteral("ListNames")).toStringList()) {
+        if (name.startsWith(QLatin1String("org.mpris.MediaPlayer2.")) &&
+            AskBus(QStringLiteral("GetConnectionUnixProcessID"), {name}).toLongLong() == pid)
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+QString MpvPlayer::MakeFilm(const QString& folder, int seconds)
+{
+    const QString film = QDir(folder).filePath(QStringLiteral("film.mkv"));
+    // No sound track: an encoder's priming delay would shift every timestamp.
+    const int exitCode = QProcess::execute(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds),
+         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-g"),
+         QStringLiteral("25"), film});
+    return exitCode == 0 ? film : QString();
+}
+
+MpvPlayer::MpvPlayer(const QString& film)
+{
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(QStringLiteral("mpv"),
+                   {QStringLiteral("--no-config"), QStringLiteral("--script=/etc/mpv/scripts/mpris.so"),
+                    QStringLiteral("--vo=null"), QStringLiteral("--ao=null"), QStringLiteral("--pause"),
+                    QStringLiteral("--keep-open=yes"), QStringLiteral("--hr-seek=yes"),
+                    QStringLiteral("--really-quiet"), film});
+    if (!process_.waitForStarted())
+        return;
+    // The name comes before the film is loaded: only a known length makes Position meaningful.
+    QDeadlineTimer deadline(StartBoundMs);
+    while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+        const QString name = MprisNameOf(process_.processId());
+        if (!name.isEmpty()) {
+            busName_ = name;
+            const QVariantMap metadata = qdbus_cast<QVariantMap>(Property(QStringLiteral("Metadata")));
+            if (metadata.contains(QStringLiteral("mpris:length"))) {
+                trackId_ = qvariant_cast<QDBusObjectPath>(metadata.value(QStringLiteral("mpris:trackid"))).path();
+                return;
+            }
+        }
+        QThread::msleep(50);
+    }
+    busName_.clear();
+}
+
+MpvPlayer::~MpvPlayer()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        Thaw();
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+bool MpvPlayer::Play()
+{
+    return Call(QStringLiteral("Play"));
+}
+
+bool MpvPlayer::Pause()
+{
+    return Call(QStringLiteral("Pause"));
+}
+
+bool MpvPlayer::SeekTo(int milliseconds)
+{
+    const qlonglong target = qlonglong(milliseconds) * 1000;
+    if (!Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(trackId_)), target}))
+        return false;
+    QDeadlineTimer deadline(3000);
+    while (!deadline.hasExpired()) {
+        if (qAbs(PositionMicroseconds() - target) < 1000) {
+            // mpv reports the time asked for until the frame there is shown, then that frame's
+            // own time, which may be a microsecond short.
+            QThread::msleep(200);
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+qlonglong MpvPlayer::PositionMicroseconds()
+{
+    bool ok = false;
+    const qlonglong position = Property(QStringLiteral("Position")).toLongLong(&ok);
+    return ok ? position : -1;
+}
+
+void MpvPlayer::Freeze()
+{
+    ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+}
+
+void MpvPlayer::Thaw()
+{
+    ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+}
+
+void MpvPlayer::Quit()
+{
+    const QString name = busName_;
+    process_.terminate();
+    process_.waitForFinished();
+    QDeadlineTimer deadline(3000);
+    while (!deadline.hasExpired() && AskBus(QStringLiteral("NameHasOwner"), {name}).toBool())
+        QThread::msleep(20);
+}
+
+QVariant MpvPlayer::Property(const QString& name)
+{
+    const QVariant value = FirstArgument(
+        CallBus(busName_, MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("Get"), {PlayerInterface, name}));
+    return qvariant_cast<QDBusVariant>(value).variant();
+}
+
+bool MpvPlayer::Call(const QString& method, const QVariantList& arguments)
+{
+    return CallBus(busName_, MprisPath, PlayerInterface, method, arguments).type() ==
+           QDBusMessage::ReplyMessage;
+}

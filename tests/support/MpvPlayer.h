@@ -1,0 +1,46 @@
+// A real MPRIS player for tests: mpv with mpv-mpris, no picture and no sound, on whatever session
+// bus DBUS_SESSION_BUS_ADDRESS names. The test acts as the user through the player's own MPRIS
+// interface.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QVariant>
+
+class MpvPlayer {
+public:
+    // A silent film of `seconds` at 25 frames a second made with ffmpeg in `folder`; empty when
+    // ffmpeg failed.
+    static QString MakeFilm(const QString& folder, int seconds = 10);
+
+    // Starts mpv paused on the film and waits until it publishes the film's length on the bus;
+    // Ready() tells whether it did.
+    explicit MpvPlayer(const QString& film);
+    ~MpvPlayer();
+    MpvPlayer(const MpvPlayer&) = delete;
+    MpvPlayer& operator=(const MpvPlayer&) = delete;
+
+    bool Ready() const { return !busName_.isEmpty(); }
+    const QString& BusName() const { return busName_; }
+
+    // The user's own controls, sent straight to the player.
+    bool Play();
+    bool Pause();
+    // Moves to a place in the film (milliseconds) and waits until the player reports it.
+    bool SeekTo(int milliseconds);
+    // The player's own Position, in microseconds; -1 when it did not answer.
+    qlonglong PositionMicroseconds();
+
+    void Freeze();
+    void Thaw();
+    // Ends the player and waits until it has left the bus.
+    void Quit();
+
+private:
+    QVariant Property(const QString& name);
+    bool Call(const QString& method, const QVariantList& arguments = {});
+
+    QProcess process_;
+    QString busName_;
+    QString trackId_;
+};

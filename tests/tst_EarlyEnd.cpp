@@ -1,0 +1,91 @@
+// The program itself on a desktop with no player and no player program: it tells the user and
+// ends with exit code 0, its main window never shown. Runs the built program under Xvfb on a
+// private session bus and closes the message box as a user would.
+#include "support/TestMain.h"
+
+#include "player/PlayerLink.h"
+#include "support/PulseServer.h"
+
+#include <QFile>
+#include <QProcess>
+
+class TestEarlyEnd : public QObject {
+    Q_OBJECT
+
+    QProcess xserver_;
+    QString display_;
+    testsupport::PulseServer sound_; // voices load before the player is looked for
+
+    // The visible top-level windows called `title`, as xdotool finds them.
+    QStringList VisibleWindows(const QString& title)
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
+        search.waitForFinished();
+        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QString Geometry(const QString& window)
+    {
+        QProcess query;
+        query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+        query.waitForFinished();
+        return QString::fromUtf8(query.readAllStandardOutput());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QFile::exists(QString::fromUtf8(player::PlayerProgramPath)))
+            QSKIP("a player program is installed at the player's path");
+        QString error;
+        QVERIFY2(sound_.Start(&error), qPrintable(error));
+        xserver_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        QVERIFY(xserver_.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(xserver_.canReadLine(), 10000);
+        display_ = QLatin1Char(':') + QString::fromUtf8(xserver_.readLine()).trimmed();
+        qputenv("DISPLAY", display_.toUtf8());
+    }
+
+    void noPlayerTellsTheUserAndEndsWithoutTheMainWindow()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../kavenor"));
+        QVERIFY(program.waitForStarted());
+
+        QStringList windows;
+        QTRY_VERIFY_WITH_TIMEOUT(!(windows = VisibleWindows(QStringLiteral("Kavenor"))).isEmpty(), 10000);
+        QTest::qWait(300);
+        windows = VisibleWindows(QStringLiteral("Kavenor"));
+        QCOMPARE(windows.size(), 1);
+        // The message box, not the main window with its 536 x 321 client area.
+        QVERIFY2(!Geometry(windows.first()).contains(QStringLiteral("536x321")),
+                 qPrintable(Geometry(windows.first())));
+        QCOMPARE(program.state(), QProcess::Running); // waits for the user
+
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                    windows.first(), QStringLiteral("key"), QStringLiteral("Return")}),
+                 0);
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        xserver_.terminate();
+        xserver_.waitForFinished();
+    }
+};
+
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestEarlyEnd)
+#include "tst_EarlyEnd.moc"

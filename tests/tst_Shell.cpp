@@ -1,0 +1,143 @@
+// The file-existence test and the shell's "open": programs started detached, documents opened
+// with the desktop's program for them.
+#include "support/TestMain.h"
+
+#include "platform/win32/Windows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+class TestShell : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+
+    QString Path(const QString& name) const { return folder_.filePath(name); }
+
+    bool WriteFile(const QString& path, const QByteArray& text, bool executable = false)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return false;
+        return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+
+    // The lines a started program wrote to `out`, once it has written them.
+    QStringList WaitForLines(const QString& out)
+    {
+        QFile file(out);
+        if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 5000))
+            return {};
+        QTest::qWait(100);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        QVERIFY(QDir::setCurrent(folder_.path()));
+        QVERIFY(WriteFile(Path("film.txt"), "text"));
+        QVERIFY(QDir().mkdir(Path("folder")));
+        // Writes its arguments, its working folder and its parent's process id, one a line.
+        QVERIFY(WriteFile(Path("program"),
+                          "#!/bin/sh\nout=\"$KAVENOR_TEST_OUT\"\n: > \"$out.tmp\"\n"
+                          "for a in \"$@\"; do echo \"arg:$a\" >> \"$out.tmp\"; done\n"
+                          "echo \"dir:$(pwd)\" >> \"$out.tmp\"\necho \"parent:$PPID\" >> \"$out.tmp\"\n"
+                          "mv \"$out.tmp\" \"$out\"\n",
+                          true));
+    }
+
+    void fileExists_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("a file") << Path("film.txt") << true;
+        QTest::newRow("a file by a relative name") << "film.txt" << true;
+        QTest::newRow("a folder") << Path("folder") << false;
+        QTest::newRow("nothing") << Path("absent") << false;
+        QTest::newRow("no name") << "" << false;
+    }
+    void fileExists()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, exists);
+        QCOMPARE(win32::FileExists(path.toStdString()), exists);
+    }
+
+    void startsAProgramDetachedWithPlainArguments_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("workingFolder");
+
+        QTest::newRow("no parameters, no folder") << Path("program") << "" << "" << QStringList{}
+                                                   << folder_.path();
+        QTest::newRow("a relative name, from the current folder") << "program" << "" << "" << QStringList{}
+                                                                   << folder_.path();
+        QTest::newRow("quoted words and shell characters")
+            << Path("program") << R"(one "two words" $HOME;touch x `id`)" << Path("folder")
+            << QStringList{"arg:one", "arg:two words", "arg:$HOME;touch", "arg:x", "arg:`id`"}
+            << Path("folder");
+    }
+    void startsAProgramDetachedWithPlainArguments()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, parameters);
+        QFETCH(QString, directory);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, workingFolder);
+
+        const QString out = Path("out");
+        QFile::remove(out);
+        qputenv("KAVENOR_TEST_OUT", out.toUtf8());
+        const win32::HINSTANCE result = win32::ShellExecuteA(
+            nullptr, "open", file.toUtf8().constData(), parameters.toUtf8().constData(),
+            directory.toUtf8().constData(), win32::SW_SHOW);
+        QVERIFY(result > 32);
+
+        const QStringList lines = WaitForLines(out);
+        QVERIFY2(!lines.isEmpty(), "the program did not run");
+        QCOMPARE(lines.mid(0, lines.size() - 2), arguments);
+        QCOMPARE(lines.value(lines.size() - 2), "dir:" + workingFolder);
+        // Detached: the program is no child of ours.
+        QVERIFY(lines.last() != QStringLiteral("parent:%1").arg(getpid()));
+        QVERIFY(!QFile::exists(Path("x")));
+    }
+
+    void opensADocumentWithTheDesktopsProgram()
+    {
+        // A desktop of the test's own whose program for plain text records what it is given.
+        const QString out = Path("opened");
+        QVERIFY(QDir().mkpath(Path("xdg/data/applications")));
+        QVERIFY(QDir().mkpath(Path("xdg/config")));
+        QVERIFY(WriteFile(Path("xdg/data/applications/kavenor-test-viewer.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=text/plain;\n"
+                          "Exec=" + Path("program").toUtf8() + " %f\n"));
+        QVERIFY(WriteFile(Path("xdg/config/mimeapps.list"),
+                          "[Default Applications]\ntext/plain=kavenor-test-viewer.desktop\n"));
+        qputenv("XDG_DATA_HOME", Path("xdg/data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", Path("xdg/config").toUtf8());
+        qputenv("DISPLAY", ":424"); // xdg-open asks the desktop's files only for a display
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("DESKTOP_SESSION");
+        qputenv("KAVENOR_TEST_OUT", out.toUtf8());
+
+        const win32::HINSTANCE result =
+            win32::ShellExecuteA(nullptr, "open", "film.txt", "", "", win32::SW_SHOW);
+        QVERIFY(result > 32);
+        const QStringList lines = WaitForLines(out);
+        QVERIFY2(!lines.isEmpty(), "xdg-open did not open the document");
+        QCOMPARE(lines.first(), "arg:" + Path("film.txt"));
+    }
+};
+
+KAVENOR_TEST_MAIN(TestShell)
+#include "tst_Shell.moc"
