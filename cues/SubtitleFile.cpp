@@ -85,15 +85,24 @@ void SubtitleFile::ReadLine(std::string& line)
     if (fd_ < 0)
         throw rtl::EInOutError(rtl::IoFileNotOpenForInput);
     bool skipping = false; // after a Ctrl-Z, up to the next LF
-    for (int c; (c = Peek()) >= 0;) {
-        ++pos_;
+    while (Peek() >= 0) {
+        // Ordinary bytes go over in runs; only line ends, CR and Ctrl-Z are looked at one by one.
+        if (!skipping) {
+            const char* run = buffer_ + pos_;
+            const char* stop = buffer_ + end_;
+            const char* p = run;
+            while (p < stop && *p != LF && *p != CR && *p != CtrlZ)
+                ++p;
+            line.append(run, p);
+            pos_ += p - run;
+            if (p == stop)
+                continue;
+        }
+        char c = buffer_[pos_++];
         if (c == LF)
             return;
         if (c == CtrlZ)
             skipping = true;
-        if (skipping || c == CR)
-            continue;
-        line += static_cast<char>(c);
     }
 }
 
