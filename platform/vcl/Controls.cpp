@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 
 #include <QFileDialog>
+#include <QFont>
 
 namespace vcl {
 
@@ -19,6 +20,12 @@ void Fire(const TNotifyEvent& handler,
 
 TForm::TForm(QWidget* parent) : QWidget(parent)
 {
+    // The layouts are drawn for an 11-pixel sans-serif font; a larger desktop font would clip
+    // the captions. Fontconfig picks the nearest sans-serif face installed.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
 }
 
 void TForm::SetBounds(int left, int top, int clientWidth, int clientHeight)
