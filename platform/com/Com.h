@@ -5,6 +5,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,6 +61,28 @@ public:
 
 protected:
     virtual ~IUnknown() = default;
+};
+
+// The reference count of an object that implements one or more interfaces: made with one
+// reference, deleted when the last is released.
+template <class... Interfaces>
+class ComObject : public Interfaces... {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    ComObject() = default;
+    virtual ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> refs_{1};
 };
 
 // A counted reference: storing a new reference releases the object held before; emptying it

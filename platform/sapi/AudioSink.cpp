@@ -18,17 +18,4 @@ com::HRESULT AudioDestination::QueryInterface(const com::IID& iid, void** object
     return com::S_OK;
 }
 
-com::ULONG AudioDestination::AddRef()
-{
-    return ++refs_;
-}
-
-com::ULONG AudioDestination::Release()
-{
-    const com::ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 } // namespace sapi

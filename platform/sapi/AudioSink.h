@@ -27,17 +27,12 @@ public:
 };
 
 // An audio destination is a sound device to the program and a sink to the engine.
-class AudioDestination : public speech::IAudioMultiMediaDevice, public IAudioSink {
+class AudioDestination : public com::ComObject<speech::IAudioMultiMediaDevice, IAudioSink> {
 public:
     com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
-    com::ULONG AddRef() override;
-    com::ULONG Release() override;
 
 protected:
     AudioDestination() = default;
-
-private:
-    std::atomic<com::ULONG> refs_{1};
 };
 
 } // namespace sapi

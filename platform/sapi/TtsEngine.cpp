@@ -223,7 +223,7 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
     }
 }
 
-class SpeakingObject final : public speech::ITTSCentralA, public speech::ITTSAttributesA {
+class SpeakingObject final : public com::ComObject<speech::ITTSCentralA, speech::ITTSAttributesA> {
 public:
     SpeakingObject(std::string voice, com::ComPtr<IAudioSink> sink)
         : q_(std::make_shared<SpeechQueue>())
@@ -257,14 +257,6 @@ public:
         }
         AddRef();
         return com::S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT TextData(speech::VOICECHARSET charset, com::DWORD flags, speech::SDATA text, void*,
@@ -348,11 +340,10 @@ private:
         return com::S_OK;
     }
 
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<SpeechQueue> q_;
 };
 
-class VoiceEnum final : public speech::ITTSEnumA {
+class VoiceEnum final : public com::ComObject<speech::ITTSEnumA> {
 public:
     explicit VoiceEnum(std::vector<EspeakVoice> voices) : voices_(std::move(voices)) {}
 
@@ -367,14 +358,6 @@ public:
         *object = static_cast<speech::ITTSEnumA*>(this);
         AddRef();
         return com::S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT Next(ULONG wanted, speech::TTSMODEINFOA* modes, ULONG* fetched) override
@@ -421,7 +404,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     // The voices as installed when the enumerator was made: Reset starts them again in the
     // same order.
     std::vector<EspeakVoice> voices_;

@@ -19,14 +19,6 @@ com::HRESULT RecordingVoice::QueryInterface(const com::IID& iid, void** object)
     return com::E_NOINTERFACE;
 }
 
-com::ULONG RecordingVoice::Release()
-{
-    com::ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 com::HRESULT RecordingVoice::Inject(const char* tag)
 {
     injected.emplace_back(tag);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class RecordingVoice : public speech::ITTSCentralA {
+class RecordingVoice : public com::ComObject<speech::ITTSCentralA> {
 public:
     struct TextCall {
         speech::VOICECHARSET charset;
@@ -25,13 +25,8 @@ public:
     std::vector<std::string> Texts() const;
 
     com::HRESULT QueryInterface(const com::IID& iid, void** object) override;
-    com::ULONG AddRef() override { return ++refs_; }
-    com::ULONG Release() override;
     com::HRESULT Inject(const char* tag) override;
     com::HRESULT TextData(speech::VOICECHARSET charset, speech::DWORD flags, speech::SDATA text,
                           void* sink, speech::IID sinkInterface) override;
     com::HRESULT AudioReset() override;
-
-private:
-    com::ULONG refs_ = 1;
 };

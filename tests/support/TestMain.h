@@ -7,28 +7,28 @@
 
 #include <QtTest>
 
-// The program's application object around the tests, COM initialised on their thread, on a
-// private session bus made before anything can open the desktop's.
+// The program's application object around the tests, COM initialised on their thread.
+template <class TestClass>
+int RunWithApplication(int argc, char** argv)
+{
+    vcl::TApplication app(argc, argv);
+    com::CoInitialize(nullptr);
+    TestClass test;
+    int result = QTest::qExec(&test, argc, argv);
+    com::CoUninitialize();
+    return result;
+}
+
+// The same on a private session bus, made before anything can open the desktop's.
 #define KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestClass)                                              \
     int main(int argc, char** argv)                                                              \
     {                                                                                            \
         PrivateBus bus;                                                                          \
-        vcl::TApplication app(argc, argv);                                                       \
-        com::CoInitialize(nullptr);                                                              \
-        TestClass test;                                                                          \
-        int result = QTest::qExec(&test, argc, argv);                                            \
-        com::CoUninitialize();                                                                   \
-        return result;                                                                           \
+        return RunWithApplication<TestClass>(argc, argv);                                        \
     }
 
-// The program's application object around the tests, COM initialised on their thread.
 #define KAVENOR_TEST_MAIN(TestClass)                                                             \
     int main(int argc, char** argv)                                                              \
     {                                                                                            \
-        vcl::TApplication app(argc, argv);                                                       \
-        com::CoInitialize(nullptr);                                                              \
-        TestClass test;                                                                          \
-        int result = QTest::qExec(&test, argc, argv);                                            \
-        com::CoUninitialize();                                                                   \
-        return result;                                                                           \
+        return RunWithApplication<TestClass>(argc, argv);                                        \
     }
