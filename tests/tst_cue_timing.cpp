@@ -2,14 +2,13 @@
 // speaking object that records what it is given.
 #include "player/PlayerLink.h"
 #include "speech/TTSVar.h"
+#include "support/FileDialogAnswer.h"
 #include "support/RecordingVoice.h"
 #include "support/ScriptedPlayer.h"
 #include "support/TempFiles.h"
 #include "support/TestMain.h"
 #include "ui/Unit1.h"
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -59,40 +58,6 @@ private:
     TempFiles files_;
 };
 
-namespace {
-
-// Answers the file-open dialog that the next handler opens; again on the next poll if the
-// dialog was not fully up and ignored the answer.
-void AnswerDialog(std::function<void(QFileDialog&)> answer)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (dialog && dialog->isVisible()) {
-                answer(*dialog);
-                if (!dialog->isVisible()) {
-                    poll->stop();
-                    poll->deleteLater();
-                }
-                return;
-            }
-        }
-    });
-    poll->start(20);
-}
-
-// What a user does: type the full name into the name field and press Return.
-void TypeFileName(QFileDialog& dialog, const std::string& path)
-{
-    auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY(field);
-    field->setText(QString::fromStdString(path));
-    QTest::keyClick(field, Qt::Key_Return);
-}
-
-} // namespace
-
 void CueTimingTest::init()
 {
     form_ = std::make_unique<ui::TForm1>();
@@ -117,7 +82,7 @@ void CueTimingTest::cleanup()
 void CueTimingTest::Open(const std::string& bytes)
 {
     std::string path = files_.Write("cues.txt", bytes);
-    AnswerDialog([path](QFileDialog& d) { TypeFileName(d, path); });
+    AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path); });
     vcl::Application->Guard([this] { form_->Button2Click(); });
 }
 
@@ -146,7 +111,7 @@ void CueTimingTest::cancelChangesNothing()
     player_->position = -1000000; // nothing falls due while the dialog is open
     form_->Timer->SetEnabled(timerOn);
 
-    AnswerDialog([](QFileDialog& d) { d.reject(); });
+    AnswerFileDialog([](QFileDialog& d) { d.reject(); });
     vcl::Application->Guard([this] { form_->Button2Click(); });
 
     QCOMPARE(errors_, QStringList());
@@ -162,7 +127,7 @@ void CueTimingTest::failedOpenKeepsTheCueAndEndsAfterIt()
     Open("00:00:05:Ahoj\n00:00:07:Nazdar\n");
     form_->Timer->SetEnabled(true);
 
-    AnswerDialog([this](QFileDialog& d) { TypeFileName(d, files_.Path("missing.txt")); });
+    AnswerFileDialog([this](QFileDialog& d) { TypeFileName(d, files_.Path("missing.txt")); });
     vcl::Application->Guard([this] { form_->Button2Click(); });
     QCOMPARE(errors_, QStringList{"File not found"});
     QCOMPARE(PendingCue.DueTime, 5000);

@@ -1,0 +1,14 @@
+// Answering the file-open dialog as a user does, while the handler that opened it waits.
+#pragma once
+
+#include <QFileDialog>
+
+#include <functional>
+#include <string>
+
+// Answers the file-open dialog that the next handler opens; again on the next poll if the dialog
+// was not fully up and ignored the answer.
+void AnswerFileDialog(std::function<void(QFileDialog&)> answer);
+
+// Types the full name into the dialog's name field and presses Return.
+void TypeFileName(QFileDialog& dialog, const std::string& path);

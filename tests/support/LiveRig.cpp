@@ -1,0 +1,106 @@
+#include "support/LiveRig.h"
+
+#include "platform/sapi/SpeechEngine.h"
+#include "platform/vcl/Application.h"
+#include "platform/win32/MprisWindow.h"
+#include "speech/SpeechLink.h"
+#include "support/FileDialogAnswer.h"
+
+#include <QFile>
+#include <QtTest>
+
+LiveRig::~LiveRig()
+{
+    form_.reset();
+    speech::ReleaseSpeechEngine();
+}
+
+bool LiveRig::Start(int filmSeconds, QString* error)
+{
+    if (!sound_.Start(error))
+        return false;
+    if (!monitor_.Start()) {
+        *error = QStringLiteral("parec does not start");
+        return false;
+    }
+    const QString film = MpvPlayer::MakeFilm(folder_.path(), filmSeconds);
+    if (film.isEmpty()) {
+        *error = QStringLiteral("ffmpeg made no film");
+        return false;
+    }
+    player_ = std::make_unique<MpvPlayer>(film);
+    if (!player_->Ready()) {
+        *error = QStringLiteral("mpv did not publish its film on the bus");
+        return false;
+    }
+    sapi::RegisterSpeechEngine();
+    win32::RegisterMprisPlayerWindows();
+    form_ = std::make_unique<ui::TForm1>();
+    vcl::Application->Guard([this] { form_->FormCreate(); });
+    if (form_->hlaslist->Count() == 0) {
+        *error = QStringLiteral("no voices listed");
+        return false;
+    }
+    return true;
+}
+
+bool LiveRig::SelectVoice(const std::string& name)
+{
+    for (int i = 0; i < form_->hlaslist->Count(); ++i) {
+        if (form_->hlaslist->Item(i) != name)
+            continue;
+        speech::FetchModeInfo(i);
+        speech::SelectVoice();
+        // The confirmation, then quiet.
+        for (int waited = 0; waited < 5000 && !monitor_.FirstLoud(0, kLoud); waited += 50)
+            Listen(50);
+        Listen(1500);
+        return monitor_.FirstLoud(0, kLoud).has_value();
+    }
+    return false;
+}
+
+void LiveRig::OpenSubtitles(const std::string& bytes)
+{
+    const QString path = folder_.filePath(QStringLiteral("film.txt"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+    AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path.toStdString()); });
+    vcl::Application->Guard([this] { form_->Button2Click(); });
+}
+
+void LiveRig::PressStart()
+{
+    vcl::Application->Guard([this] { form_->Button1Click(); });
+    // The player's clock, read right after playback began, ties film time to this clock.
+    const qlonglong us = player_->PositionMicroseconds();
+    startedAt_ = Clock::now();
+    startedAtFilmMs_ = int((us + 500) / 1000);
+}
+
+void LiveRig::Listen(int ms)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        QTest::qWait(5);
+        monitor_.Pump(5);
+    }
+}
+
+LiveRig::Clock::time_point LiveRig::WhenFilmAt(int filmMs) const
+{
+    return startedAt_ + std::chrono::milliseconds(filmMs - startedAtFilmMs_);
+}
+
+std::optional<LiveRig::Clock::time_point> LiveRig::FirstSoundAfter(Clock::time_point moment) const
+{
+    size_t from = 0;
+    while (from < monitor_.Size() && monitor_.ArrivalOf(from) < moment)
+        ++from;
+    auto loud = monitor_.FirstLoud(from, kLoud);
+    if (!loud)
+        return std::nullopt;
+    return monitor_.ArrivalOf(*loud);
+}

@@ -1,0 +1,53 @@
+// The whole program on real parts, for tests and benchmarks that listen to it: a PulseAudio
+// daemon with a null sink and a recorder on its monitor, mpv with mpv-mpris on a silent film, the
+// espeak-ng engine and the main window, started up as the program starts. The caller makes the
+// process's private session bus first.
+#pragma once
+
+#include "support/MpvPlayer.h"
+#include "support/PulseServer.h"
+#include "ui/Unit1.h"
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+class LiveRig {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kLoud = 1000;
+
+    ~LiveRig();
+
+    // Starts the sound server, the player and the main window (its creation handler lists the
+    // voices and finds the player). Error says what failed.
+    bool Start(int filmSeconds, QString* error);
+    ui::TForm1& Form() { return *form_; }
+    MpvPlayer& Player() { return *player_; }
+
+    // Selects the voice of that name and waits until its confirmation has been spoken.
+    bool SelectVoice(const std::string& name);
+    // Opens a subtitle file of these bytes through the window's own file dialog.
+    void OpenSubtitles(const std::string& bytes);
+    // Presses Start and notes where the film is then, to tell when it reaches a time.
+    void PressStart();
+
+    // Lets the program run for ms milliseconds while the recorder listens.
+    void Listen(int ms);
+    // When the film reached (or will reach) a time, by the player's own clock.
+    Clock::time_point WhenFilmAt(int filmMs) const;
+    // When the first sound after a moment arrived at the sink's monitor.
+    std::optional<Clock::time_point> FirstSoundAfter(Clock::time_point moment) const;
+
+private:
+    QTemporaryDir folder_;
+    testsupport::PulseServer sound_;
+    testsupport::MonitorRecorder monitor_;
+    std::unique_ptr<MpvPlayer> player_;
+    std::unique_ptr<ui::TForm1> form_;
+    Clock::time_point startedAt_{};
+    int startedAtFilmMs_ = 0;
+};

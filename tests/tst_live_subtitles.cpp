@@ -1,0 +1,45 @@
+// The program on real parts: subtitle lines are heard through PulseAudio when mpv's film
+// reaches them, in order, and not before.
+#include "support/LiveRig.h"
+#include "support/TestMain.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class LiveSubtitlesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linesAreHeardWhenTheFilmReachesThem()
+    {
+        LiveRig rig;
+        QString error;
+        QVERIFY2(rig.Start(10, &error), qPrintable(error));
+        QVERIFY2(rig.SelectVoice("Czech"), "the voice's confirmation was not heard");
+
+        rig.OpenSubtitles("00:00:01:Jedna\r\n00:00:03:Dva\r\n00:00:05:Tři\r\n");
+        QVERIFY(rig.Form().Button1->isEnabled());
+        rig.PressStart();
+        QVERIFY(rig.Form().Timer->Enabled());
+        rig.Listen(6500);
+
+        auto first = rig.FirstSoundAfter(rig.WhenFilmAt(0));
+        QVERIFY2(first && *first >= rig.WhenFilmAt(1000) - 20ms,
+                 "a sound came before the first line was due");
+        for (int due : {1000, 3000, 5000}) {
+            auto heard = rig.FirstSoundAfter(rig.WhenFilmAt(due) - 20ms);
+            QVERIFY2(heard, qPrintable(QString("nothing heard after %1 ms").arg(due)));
+            auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*heard - rig.WhenFilmAt(due));
+            qInfo("line due at %d ms heard %lld ms after", due, (long long)late.count());
+            QVERIFY2(late < 400ms, qPrintable(QString("heard %1 ms late").arg(late.count())));
+            // Each short line is over well before the next one is due.
+            if (due < 5000)
+                QVERIFY(rig.FirstSoundAfter(rig.WhenFilmAt(due) + 1500ms) >= rig.WhenFilmAt(due + 2000) - 20ms);
+        }
+        QVERIFY(!rig.Form().Timer->Enabled()); // the file's end stopped it
+    }
+};
+
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(LiveSubtitlesTest)
+#include "tst_live_subtitles.moc"
