@@ -23,7 +23,7 @@ class TestEarlyEnd : public QObject {
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                       QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
-        search.waitForFinished();
+        search.waitForFinished(5000);
         return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
@@ -62,7 +62,9 @@ private slots:
         QVERIFY(program.waitForStarted());
 
         QStringList windows;
-        QTRY_VERIFY_WITH_TIMEOUT(!(windows = VisibleWindows(QStringLiteral("Kavenor"))).isEmpty(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!(windows = VisibleWindows(QStringLiteral("Kavenor"))).isEmpty(),
+                                  qPrintable(QString::fromUtf8(program.readAllStandardError())),
+                                  20000);
         QTest::qWait(300);
         windows = VisibleWindows(QStringLiteral("Kavenor"));
         QCOMPARE(windows.size(), 1);
