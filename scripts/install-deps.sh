@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kavenor needs to build, run and test. Safe to run again.
+# Installs the Debian packages Kavenor needs to build, run and test, and any named as arguments.
+# Safe to run again; asks sudo for the install when not run as root.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -11,13 +12,15 @@ packages=(
   xvfb xdotool x11-xserver-utils imagemagick sox
   at-spi2-core python3-pyatspi
   xdg-utils file
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
