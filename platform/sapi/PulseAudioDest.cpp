@@ -78,16 +78,16 @@ public:
             pa_stream_unref(stream_);
             stream_ = nullptr;
         }
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, 2};
-        stream_ = pa_stream_new(context_, "Speech", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 2};
+        stream_ = pa_stream_new(context_, "Speech", &format, nullptr);
         if (!stream_)
             return SAPI_E_NOSOUNDSERVER;
         rate_ = sampleRate;
         pa_stream_set_state_callback(stream_, &PulseAudioDest::Signal, loop_);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyMs * 1000, &spec));
-        attr.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartAfterMs * 1000, &spec));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyMs * 1000, &format));
+        attr.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartAfterMs * 1000, &format));
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
