@@ -8,6 +8,8 @@
 #include "speech/TTSVar.h"
 #include "ui/Unit1.h"
 
+#include "support/TestMain.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -385,17 +387,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    vcl::TApplication app(argc, argv);
-    com::CoInitialize(nullptr);
-    int result;
-    {
-        TestSapiEngine test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    com::CoUninitialize();
-    return result;
-}
+KAVENOR_TEST_MAIN(TestSapiEngine)
 
 #include "tst_sapi_engine.moc"

@@ -8,6 +8,8 @@
 #include "support/PulseServer.h"
 #include "ui/Unit1.h"
 
+#include "support/TestMain.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -108,17 +110,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    vcl::TApplication app(argc, argv);
-    com::CoInitialize(nullptr);
-    int result;
-    {
-        TestSapiPulse test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    com::CoUninitialize();
-    return result;
-}
+KAVENOR_TEST_MAIN(TestSapiPulse)
 
 #include "tst_sapi_pulse.moc"

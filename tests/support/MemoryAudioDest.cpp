@@ -82,22 +82,13 @@ std::vector<int16_t> MemoryAudioDest::Samples() const
     return samples_;
 }
 
-std::vector<int16_t> MemoryAudioDest::LeftSamples() const
+std::vector<int16_t> MemoryAudioDest::Channel(size_t channel) const
 {
     std::lock_guard lock(mutex_);
-    std::vector<int16_t> left;
-    for (size_t i = 0; i < samples_.size(); i += 2)
-        left.push_back(samples_[i]);
-    return left;
-}
-
-std::vector<int16_t> MemoryAudioDest::RightSamples() const
-{
-    std::lock_guard lock(mutex_);
-    std::vector<int16_t> right;
-    for (size_t i = 1; i < samples_.size(); i += 2)
-        right.push_back(samples_[i]);
-    return right;
+    std::vector<int16_t> samples;
+    for (size_t i = channel; i < samples_.size(); i += 2)
+        samples.push_back(samples_[i]);
+    return samples;
 }
 
 size_t MemoryAudioDest::FrameCount() const

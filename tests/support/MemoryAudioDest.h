@@ -30,9 +30,10 @@ public:
 
     // Interleaved left/right samples kept so far.
     std::vector<int16_t> Samples() const;
-    // Left channel only.
-    std::vector<int16_t> LeftSamples() const;
-    std::vector<int16_t> RightSamples() const;
+    // One channel of the interleaved stereo frames: 0 left, 1 right.
+    std::vector<int16_t> Channel(size_t channel) const;
+    std::vector<int16_t> LeftSamples() const { return Channel(0); }
+    std::vector<int16_t> RightSamples() const { return Channel(1); }
     size_t FrameCount() const;
     size_t TextsEnded() const;
     // The frame count at the end of each text, in order.

@@ -13,8 +13,11 @@ int RunWithApplication(int argc, char** argv)
 {
     vcl::TApplication app(argc, argv);
     com::CoInitialize(nullptr);
-    TestClass test;
-    int result = QTest::qExec(&test, argc, argv);
+    int result;
+    {
+        TestClass test; // releases what it holds before COM goes
+        result = QTest::qExec(&test, argc, argv);
+    }
     com::CoUninitialize();
     return result;
 }
