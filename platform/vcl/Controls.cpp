@@ -20,9 +20,9 @@ void Fire(const TNotifyEvent& handler,
 
 // Puts the name chosen last into the dialog's name field before the dialog shows. Qt also selects
 // that file in the folder view, and the selection outranks the field: a name that reaches the
-// field while it has no focus would lose to it, and once the folder has loaded in the background
-// the selection is written over the field again. So the offered name stays text in the field,
-// like a name the user typed.
+// field while it has no focus loses to it on Open, and whenever the selection changes (as the
+// folder loads in the background) Qt writes it over an unfocused field. So the offered name stays
+// text in the field, like a name the user typed.
 void OfferName(QFileDialog& dialog, const QString& name)
 {
     dialog.selectFile(name);
