@@ -7,6 +7,22 @@
 
 namespace cues {
 
+namespace {
+
+// Reads the next cue's line into the pending cue; false when the file holds no further cue. The
+// end test reads too, so it can fail like the read.
+bool ReadNextCueLine()
+{
+    // The last cue needs no line after it to be spoken; at the end there is nothing to read on.
+    if (ui::Subtitles.Eof())
+        return false;
+    ui::Subtitles.ReadLine(ui::PendingCue.Text);
+    // One empty line closing the file is its end, not a cue.
+    return !(ui::PendingCue.Text.empty() && ui::Subtitles.Eof());
+}
+
+} // namespace
+
 void SkipPassedCues()
 {
     using ui::PendingCue;
@@ -57,20 +73,15 @@ void TForm1::TimerTimer()
         throw;
     }
     speechFailureReported_ = false;
-    // The last cue needs no line after it to be spoken; at the end there is nothing to read on.
-    if (Subtitles.Eof()) {
-        Timer->SetEnabled(false);
-        return;
-    }
+    bool cueRead;
     try {
-        Subtitles.ReadLine(PendingCue.Text);
+        cueRead = cues::ReadNextCueLine();
     } catch (...) {
         // A file that can no longer be read would fail at every tick from here on.
         Timer->SetEnabled(false);
         throw;
     }
-    // One empty line closing the file is its end, not a cue.
-    if (PendingCue.Text.empty() && Subtitles.Eof()) {
+    if (!cueRead) {
         Timer->SetEnabled(false);
         return;
     }

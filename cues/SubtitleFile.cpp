@@ -43,9 +43,10 @@ void SubtitleFile::Open(const std::string& fileName)
     int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         RaiseErrno(errno);
+    // A folder opens for reading too; it is refused here, as a file it is not.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (err != 0) {
         ::close(fd);
         RaiseErrno(err);
     }

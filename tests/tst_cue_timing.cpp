@@ -41,11 +41,13 @@ private slots:
     void endOfFileStopsTheTimer_data();
     void endOfFileStopsTheTimer();
     void refusedTextStaysPendingAndIsReportedOnce();
+    void failedReadAtTheTickStopsTheTimerAndIsReportedOnce();
 
     void errorBoxDoesNotStopTheTimerNorStack();
 
 private:
-    void Open(const std::string& bytes);
+    void Open(const std::string& bytes) { OpenFile(files_.Write("cues.txt", bytes)); }
+    void OpenFile(const std::string& path);
     void Tick() { vcl::Application->Guard([this] { form_->TimerTimer(); }); }
     void Start() { vcl::Application->Guard([this] { form_->Button1Click(); }); }
     Texts Spoken() const { return voice_->Texts(); }
@@ -79,9 +81,8 @@ void CueTimingTest::cleanup()
     playerClass_.reset();
 }
 
-void CueTimingTest::Open(const std::string& bytes)
+void CueTimingTest::OpenFile(const std::string& path)
 {
-    std::string path = files_.Write("cues.txt", bytes);
     AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path); });
     vcl::Application->Guard([this] { form_->Button2Click(); });
 }
@@ -127,8 +128,7 @@ void CueTimingTest::failedOpenKeepsTheCueAndEndsAfterIt()
     Open("00:00:05:Ahoj\n00:00:07:Nazdar\n");
     form_->Timer->SetEnabled(true);
 
-    AnswerFileDialog([this](QFileDialog& d) { TypeFileName(d, files_.Path("missing.txt")); });
-    vcl::Application->Guard([this] { form_->Button2Click(); });
+    OpenFile(files_.Path("missing.txt"));
     QCOMPARE(errors_, QStringList{"File not found"});
     QCOMPARE(PendingCue.DueTime, 5000);
     QCOMPARE(PendingCue.Text, std::string("Ahoj"));
@@ -324,6 +324,26 @@ void CueTimingTest::refusedTextStaysPendingAndIsReportedOnce()
     Open("00:00:01:c\n");
     Tick();
     QCOMPARE(errors_.last(), QString("OLE error 80040201"));
+}
+
+void CueTimingTest::failedReadAtTheTickStopsTheTimerAndIsReportedOnce()
+{
+    Open("00:00:05:Ahoj\n00:00:07:Nazdar\n");
+    form_->Timer->SetEnabled(true);
+    // The process's own memory opens as a file, but every read of it fails.
+    OpenFile("/proc/self/mem");
+    QCOMPARE(errors_.size(), 1);
+    QCOMPARE(PendingCue.Text, std::string());
+    QVERIFY(form_->Timer->Enabled());
+
+    // What was read of the line, nothing, is due; it is spoken once and the next read fails.
+    player_->position = 5000;
+    for (int i = 0; i < 5 && form_->Timer->Enabled(); ++i)
+        Tick();
+    QVERIFY(!form_->Timer->Enabled());
+    QCOMPARE(Spoken(), Texts{""});
+    QCOMPARE(errors_.size(), 2);
+    QCOMPARE(errors_.last(), errors_.first());
 }
 
 void CueTimingTest::errorBoxDoesNotStopTheTimerNorStack()

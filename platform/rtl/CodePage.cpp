@@ -1,6 +1,7 @@
 #include "platform/rtl/CodePage.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace rtl {
 
@@ -40,49 +41,101 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-} // namespace
-
-bool IsValidUtf8(const std::string& text)
+// The character whose UTF-8 bytes start at text[i], with i moved past them; nothing when the
+// bytes there are not UTF-8.
+std::optional<char32_t> NextUtf8(const std::string& text, size_t& i)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char c = s[i];
-        size_t extra;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t extra;
+    char32_t c;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        c = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (i + extra >= text.size())
+        return std::nullopt;
+    for (size_t k = 1; k <= extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return std::nullopt;
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return std::nullopt;
+    i += extra + 1;
+    return c;
+}
+
+// Where UTF-8 text in our users' languages puts its characters beyond ASCII.
+bool IsCommonCharacter(char32_t c)
+{
+    return (c >= 0x00A0 && c <= 0x017F)     // Latin-1 letters and signs, Latin Extended-A
+        || (c >= 0x0218 && c <= 0x021B)     // Romanian Ș ș Ț ț
+        || c == 0x02BC                      // the Ukrainian apostrophe
+        || (c >= 0x0300 && c <= 0x036F)     // combining marks of decomposed letters
+        || (c >= 0x0370 && c <= 0x03FF)     // Greek
+        || (c >= 0x0400 && c <= 0x045F)     // Cyrillic of Russian, Ukrainian, Bulgarian, Serbian...
+        || c == 0x0490 || c == 0x0491       // Ukrainian Ґ ґ
+        || (c >= 0x2000 && c <= 0x2BFF)     // punctuation, currency, symbols, arrows, notes
+        || c == 0xFEFF || c == 0xFFFD       // byte-order mark, replacement character
+        || (c >= 0x1F000 && c <= 0x1FAFF);  // pictographs and emoji
+}
+
+bool IsCombiningMark(char32_t c)
+{
+    return c >= 0x0300 && c <= 0x036F;
+}
+
+// Windows-1250 has its accented capitals at 0xC0..0xDF and its accented small letters at
+// 0xE0..0xFF, where UTF-8 has the lead bytes of 2- and 3-byte characters, and many of its letters
+// and punctuation marks (Š Ť Ž š ť ž „ “ … –) at 0x80..0xBF, where UTF-8 has the bytes that follow
+// a lead. So short Czech lines can be valid UTF-8 by chance: "NÍŽE" (4E CD 8E 45) reads as N, a
+// combining mark and E; "VÝŠE" holds a Syriac letter, "Víš…" a Hangul syllable and "TEĎ…" a Greek
+// one. Such chance characters either fall outside the few ranges that real text in our users'
+// languages uses, or they are combining marks or Greek or Cyrillic letters glued to a Latin capital
+// (the one before the accented capital in a word in capitals). Real UTF-8 puts a mark after the
+// small letter it decomposes (e + caron for ě; capitals come precomposed) and keeps Latin and Greek
+// or Cyrillic letters apart. A text is UTF-8 text when it is valid UTF-8 and holds neither.
+// Decomposed capitals (E + caron) are the price: they are read as Windows-1250.
+bool IsUtf8Text(const std::string& text)
+{
+    char32_t previous = U' '; // the line's start stands where a space would
+    for (size_t i = 0; i < text.size();) {
+        const std::optional<char32_t> c = NextUtf8(text, i);
+        if (!c)
             return false;
-        }
-        if (i + extra >= n)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
+        if (*c >= 0x80) {
+            if (!IsCommonCharacter(*c))
                 return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
+            // A mark sits on the letter before it: a small Latin one, or one beyond ASCII.
+            if (IsCombiningMark(*c) && previous < 0x80 && !(previous >= U'a' && previous <= U'z'))
+                return false;
+            // A Greek or Cyrillic letter does not stick to a Latin capital.
+            if (*c >= 0x0370 && *c <= 0x04FF && previous >= U'A' && previous <= U'Z')
+                return false;
         }
-        static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
+        previous = *c;
     }
     return true;
 }
 
+} // namespace
+
 std::string AnsiToUtf8(const std::string& text)
 {
-    if (IsValidUtf8(text))
+    if (IsUtf8Text(text))
         return text;
     std::string out;
     out.reserve(text.size() * 2);

@@ -1,14 +1,14 @@
 // Single-byte texts reach the platform in one of two encodings: UTF-8, or Windows-1250, the
-// code page of the program's Czech users. A text that is valid UTF-8 is taken as UTF-8.
+// code page of the program's Czech users.
 #pragma once
 
 #include <string>
 
 namespace rtl {
 
-bool IsValidUtf8(const std::string& text);
-
-// The text as UTF-8: unchanged when it is valid UTF-8, else read as Windows-1250.
+// The text as UTF-8: unchanged when it is UTF-8 text, else read as Windows-1250. A text is UTF-8
+// text when it is valid UTF-8 and holds none of the characters that Windows-1250 Czech forms
+// in UTF-8 by chance (the rule is told in CodePage.cpp).
 std::string AnsiToUtf8(const std::string& text);
 
 } // namespace rtl

@@ -2,7 +2,9 @@
 
 #include "platform/vcl/Application.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFont>
 
 namespace vcl {
@@ -14,6 +16,19 @@ void Fire(const TNotifyEvent& handler,
 {
     if (handler)
         Application->Guard(handler, when);
+}
+
+// Puts the name chosen last into the dialog's name field before the dialog shows. Qt also selects
+// that file in the folder view, and the selection outranks the field: a name that reaches the
+// field while it has no focus loses to it on Open, and whenever the selection changes (as the
+// folder loads in the background) Qt writes it over an unfocused field. So the offered name stays
+// text in the field, like a name the user typed.
+void OfferName(QFileDialog& dialog, const QString& name)
+{
+    dialog.selectFile(name);
+    for (auto* view : dialog.findChildren<QAbstractItemView*>())
+        if (qobject_cast<QFileSystemModel*>(view->model())) // the folder views, not the places
+            view->clearSelection();
 }
 
 } // namespace
@@ -111,7 +126,7 @@ bool TOpenDialog::Execute()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setSizeGripEnabled(true);
     if (!fileName_.empty())
-        dialog.selectFile(QString::fromStdString(fileName_));
+        OfferName(dialog, QString::fromStdString(fileName_));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName_ = dialog.selectedFiles().first().toStdString();

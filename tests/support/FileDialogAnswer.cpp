@@ -11,7 +11,8 @@ void AnswerFileDialog(std::function<void(QFileDialog&)> answer)
     QObject::connect(poll, &QTimer::timeout, [poll, answer] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (dialog && dialog->isVisible()) {
+            // Keys reach a window only once it is the active one.
+            if (dialog && dialog->isVisible() && dialog->isActiveWindow()) {
                 answer(*dialog);
                 if (!dialog->isVisible()) {
                     poll->stop();
@@ -26,8 +27,12 @@ void AnswerFileDialog(std::function<void(QFileDialog&)> answer)
 
 void TypeFileName(QFileDialog& dialog, const std::string& path)
 {
+    // The keys go where the focus is: the dialog must have put it in its name field.
     auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
-    QVERIFY(field);
+    if (!field || !field->hasFocus()) {
+        dialog.reject();
+        QFAIL("the file dialog's name field does not have the focus");
+    }
     field->setText(QString::fromStdString(path));
     QTest::keyClick(field, Qt::Key_Return);
 }

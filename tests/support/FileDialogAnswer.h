@@ -6,9 +6,10 @@
 #include <functional>
 #include <string>
 
-// Answers the file-open dialog that the next handler opens; again on the next poll if the dialog
-// was not fully up and ignored the answer.
+// Answers the file-open dialog that the next handler opens, once it is the active window; again
+// on the next poll if the dialog ignored the answer.
 void AnswerFileDialog(std::function<void(QFileDialog&)> answer);
 
-// Types the full name into the dialog's name field and presses Return.
+// Types the full name into the dialog's name field, which must have the focus, and presses
+// Return.
 void TypeFileName(QFileDialog& dialog, const std::string& path);
