@@ -186,7 +186,10 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
 QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
                                                                const QEvent* event) const
 {
-    // Ctrl with a click would clear the one selected entry; a list box keeps it.
+    // A click beside the entries, or Ctrl with a click, would clear the one selected entry; a
+    // list box keeps it.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
     const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
     if (command & QItemSelectionModel::Deselect)
         return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
