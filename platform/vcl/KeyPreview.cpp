@@ -90,14 +90,8 @@ private:
 
 void TForm::SetKeyPreview(bool on)
 {
-    if (on == (keyPreview_ != nullptr))
-        return;
-    if (on) {
-        keyPreview_ = new KeyPreview(this);
-    } else {
-        delete keyPreview_;
-        keyPreview_ = nullptr;
-    }
+    delete keyPreview_;
+    keyPreview_ = on ? new KeyPreview(this) : nullptr;
 }
 
 } // namespace vcl
