@@ -102,6 +102,8 @@ private slots:
         rig_->Listen(300);
         const size_t afterCtrl = rig_->Monitor().Size();
         const auto lastOfLine = rig_->Monitor().ArrivalOf(rig_->Monitor().EndOfLoud(LiveRig::kLoud));
+        qInfo("Ctrl to the line's last sound: %lld ms", (long long)std::chrono::duration_cast<
+                                                          std::chrono::milliseconds>(lastOfLine - pressed).count());
         QVERIFY2(lastOfLine - pressed < 300ms, "the line went on after Ctrl");
 
         rig_->Listen(int(std::chrono::duration_cast<std::chrono::milliseconds>(
