@@ -1,5 +1,6 @@
 // Prints how fast the speech engine answers: a text to its first sample, a discard to silence,
 // and listing the voices. Starts its own PulseAudio daemon with a null sink.
+#include "Figures.h"
 #include "platform/com/Com.h"
 #include "platform/sapi/SpeechEngine.h"
 #include "speech/Speech.h"
@@ -15,24 +16,13 @@
 #include <vector>
 
 using namespace speech;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
+using bench::Print;
 using testsupport::MemoryAudioDest;
 using testsupport::MonitorRecorder;
 
 namespace {
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void Print(const char* what, std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
-    std::printf("%-58s n=%-3zu median %7.2f ms  p90 %7.2f ms  min %7.2f  max %7.2f\n", what, ms.size(),
-                at(0.5), at(0.9), ms.front(), ms.back());
-}
 
 com::ComPtr<ITTSEnumA> NewEnum()
 {

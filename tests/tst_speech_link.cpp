@@ -5,189 +5,19 @@
 #include "speech/Speech.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
+#include "support/RecordingEngine.h"
+#include "support/RecordingVoice.h"
 #include "ui/Unit1.h"
 
 #include <QtTest>
 
 #include <cstring>
-#include <map>
 #include <memory>
 
 using namespace speech;
 using com::HRESULT;
-using com::ULONG;
 
 namespace {
-
-// What the recording objects saw, and which of their calls are to fail.
-struct Recorder {
-    QStringList log;
-    struct TextCall {
-        VOICECHARSET charset;
-        com::DWORD flags;
-        QByteArray bytes;
-        com::DWORD size;
-        void* sink;
-        com::IID iid;
-    };
-    std::vector<TextCall> texts;
-    std::vector<TTSMODEINFOA> modes;
-    IUnknown* audio = nullptr;
-    int centralsMade = 0;
-    std::map<QString, std::pair<int, HRESULT>> failures; // call → (nth call, code)
-    std::map<QString, int> counts;
-
-    void FailAt(const QString& call, int nth, HRESULT code) { failures[call] = {nth, code}; }
-    HRESULT Outcome(const QString& call)
-    {
-        const int n = ++counts[call];
-        auto it = failures.find(call);
-        return it != failures.end() && it->second.first == n ? it->second.second : com::S_OK;
-    }
-};
-Recorder* rec = nullptr;
-
-template <class Interface>
-class Recorded : public Interface {
-public:
-    explicit Recorded(QString name, const com::IID& iid) : name_(std::move(name)), iid_(iid) {}
-    HRESULT QueryInterface(const com::IID& iid, void** object) override
-    {
-        if (iid == com::IID_IUnknown || iid == iid_) {
-            *object = this;
-            AddRef();
-            return com::S_OK;
-        }
-        *object = nullptr;
-        return com::E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) {
-            rec->log << "Release " + name_;
-            delete this;
-        }
-        return left;
-    }
-
-protected:
-    QString name_;
-
-private:
-    com::IID iid_;
-    ULONG refs_ = 1;
-};
-
-class FakeAudio : public Recorded<IAudioMultiMediaDevice> {
-public:
-    FakeAudio() : Recorded("audio", IID_IAudioMultiMediaDevice) {}
-};
-
-class FakeAttributes : public Recorded<ITTSAttributesA> {
-public:
-    FakeAttributes() : Recorded("attributes", IID_ITTSAttributes) {}
-    HRESULT PitchGet(uint16_t*) override { return com::S_OK; }
-    HRESULT PitchSet(uint16_t) override { return com::S_OK; }
-    HRESULT SpeedGet(uint32_t*) override { return com::S_OK; }
-    HRESULT SpeedSet(uint32_t) override { return com::S_OK; }
-    HRESULT VolumeGet(uint32_t*) override { return com::S_OK; }
-    HRESULT VolumeSet(uint32_t) override { return com::S_OK; }
-};
-
-class FakeCentral : public Recorded<ITTSCentralA> {
-public:
-    explicit FakeCentral(int n) : Recorded("central#" + QString::number(n), com::IID_IUnknown) {}
-    HRESULT QueryInterface(const com::IID& iid, void** object) override
-    {
-        if (iid != IID_ITTSAttributes)
-            return Recorded::QueryInterface(iid, object);
-        rec->log << "QueryInterface attributes";
-        *object = nullptr;
-        if (HRESULT hr = rec->Outcome("QueryInterface"); com::Failed(hr))
-            return hr;
-        *object = static_cast<ITTSAttributesA*>(new FakeAttributes);
-        return com::S_OK;
-    }
-    HRESULT Inject(const char* tag) override
-    {
-        rec->log << QStringLiteral("Inject ") + tag;
-        return rec->Outcome("Inject");
-    }
-    HRESULT TextData(VOICECHARSET charset, com::DWORD flags, SDATA text, void* sink,
-                     com::IID iid) override
-    {
-        rec->log << "TextData";
-        rec->texts.push_back({charset, flags,
-                              QByteArray(static_cast<const char*>(text.pData), text.dwSize),
-                              text.dwSize, sink, iid});
-        return rec->Outcome("TextData");
-    }
-    HRESULT AudioReset() override
-    {
-        rec->log << "AudioReset";
-        return rec->Outcome("AudioReset");
-    }
-};
-
-class FakeEnum : public Recorded<ITTSEnumA> {
-public:
-    FakeEnum() : Recorded("enum", IID_ITTSEnum) {}
-    HRESULT Next(ULONG wanted, TTSMODEINFOA* modes, ULONG* fetched) override
-    {
-        rec->log << "Next " + QString::number(wanted);
-        if (HRESULT hr = rec->Outcome("Next"); com::Failed(hr))
-            return hr;
-        if (next_ >= rec->modes.size()) {
-            *fetched = 0;
-            return com::S_FALSE;
-        }
-        modes[0] = rec->modes[next_++];
-        *fetched = 1;
-        return com::S_OK;
-    }
-    HRESULT Reset() override
-    {
-        rec->log << "Reset";
-        next_ = 0;
-        return rec->Outcome("Reset");
-    }
-    HRESULT Select(com::GUID modeId, ITTSCentralA** central, IUnknown* audio) override
-    {
-        rec->log << "Select " + QString::fromStdString(com::GuidToString(modeId)) +
-                        (audio && audio == rec->audio ? " audio" : " other");
-        *central = nullptr;
-        if (HRESULT hr = rec->Outcome("Select"); com::Failed(hr))
-            return hr;
-        *central = new FakeCentral(++rec->centralsMade);
-        return com::S_OK;
-    }
-
-private:
-    size_t next_ = 0;
-};
-
-com::GUID ModeId(int n)
-{
-    return {0x11110000u + static_cast<uint32_t>(n), 0x2222, 0x3333, {4, 4, 5, 5, 6, 6, 7, static_cast<uint8_t>(n)}};
-}
-
-// A mode whose unread fields are filled too, so that a copy of the whole record shows.
-TTSMODEINFOA Mode(int n, const QByteArray& name)
-{
-    TTSMODEINFOA mode;
-    std::memset(&mode, 0x40 + n, sizeof mode);
-    mode.gModeID = ModeId(n);
-    std::memset(mode.szModeName, 0, TTSI_NAMELEN);
-    std::memcpy(mode.szModeName, name.constData(), std::min<size_t>(name.size(), TTSI_NAMELEN));
-    return mode;
-}
-
-QString Guid(int n)
-{
-    return QString::fromStdString(com::GuidToString(ModeId(n)));
-}
 
 bool SameRecord(const TTSMODEINFOA* a, const TTSMODEINFOA& b)
 {
@@ -213,41 +43,23 @@ QStringList Repeat(const QString& call, int n)
 class TestSpeechLink : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<RecordingEngine> engine_;
     std::unique_ptr<ui::TForm1> form_;
     QStringList errors_;
 
     // Runs a step as an event handler does; the message of the error it raised, if any, is kept.
     void Step(const std::function<void()>& step) { vcl::Application->Guard(step); }
 
-    void UseModes(std::vector<TTSMODEINFOA> modes) { rec->modes = std::move(modes); }
-    void ThreeVoices() { UseModes({Mode(0, "Anna"), Mode(1, "Jan"), Mode(2, "Eva")}); }
+    void UseModes(std::vector<TTSMODEINFOA> modes) { engine_->modes = std::move(modes); }
+    void ThreeVoices() { UseModes({TestMode(0, "Anna"), TestMode(1, "Jan"), TestMode(2, "Eva")}); }
+    const RecordingVoice& Voice() const { return *static_cast<RecordingVoice*>(TTSCentral.Get()); }
 
 private slots:
     void init()
     {
-        recorder_ = std::make_unique<Recorder>();
-        rec = recorder_.get();
+        engine_ = std::make_unique<RecordingEngine>();
         errors_.clear();
         vcl::Application->OnException = [this](const std::exception& e) { errors_ << QString::fromUtf8(e.what()); };
-        com::RegisterClassFactory(CLSID_MMAudioDest, [](const com::IID& iid, void** object) {
-            rec->log << "Create audio " + QString::fromStdString(com::GuidToString(iid));
-            *object = nullptr;
-            if (HRESULT hr = rec->Outcome("CreateAudio"); com::Failed(hr))
-                return hr;
-            auto* audio = new FakeAudio;
-            rec->audio = audio;
-            *object = static_cast<IAudioMultiMediaDevice*>(audio);
-            return com::S_OK;
-        });
-        com::RegisterClassFactory(CLSID_TTSEnumerator, [](const com::IID& iid, void** object) {
-            rec->log << "Create enum " + QString::fromStdString(com::GuidToString(iid));
-            *object = nullptr;
-            if (HRESULT hr = rec->Outcome("CreateEnum"); com::Failed(hr))
-                return hr;
-            *object = static_cast<ITTSEnumA*>(new FakeEnum);
-            return com::S_OK;
-        });
         form_ = std::make_unique<ui::TForm1>();
         ThreeVoices();
     }
@@ -259,7 +71,7 @@ private slots:
         SelectedModeInfo = nullptr;
         form_.reset();
         vcl::Application->OnException = nullptr;
-        rec = nullptr;
+        engine_.reset();
     }
 
     void loadVoices_data()
@@ -277,7 +89,7 @@ private slots:
         QFETCH(QList<QByteArray>, names);
         std::vector<TTSMODEINFOA> modes;
         for (int i = 0; i < names.size(); ++i)
-            modes.push_back(Mode(i, names[i]));
+            modes.push_back(TestMode(i, names[i]));
         UseModes(modes);
 
         Step([] { LoadVoices(); });
@@ -288,7 +100,7 @@ private slots:
         expected << Repeat("Next 1", names.size() + 1);
         if (!names.isEmpty())
             expected << "Reset" << "Next 1";
-        QCOMPARE(rec->log, expected);
+        QCOMPARE(engine_->log, expected);
 
         vcl::TListBox* list = ui::Form1->hlaslist;
         QCOMPARE(list->Count(), names.size());
@@ -323,14 +135,14 @@ private slots:
         QFETCH(int, nexts);
         QFETCH(int, stored);
         Step([] { LoadVoices(); });
-        rec->log.clear();
+        engine_->log.clear();
 
         Step([&] { FetchModeInfo(index); });
 
         QVERIFY(errors_.isEmpty());
-        QCOMPARE(rec->log, QStringList{"Reset"} + Repeat("Next 1", nexts));
+        QCOMPARE(engine_->log, QStringList{"Reset"} + Repeat("Next 1", nexts));
         if (stored >= 0)
-            QVERIFY(SameRecord(SelectedModeInfo, rec->modes[stored]));
+            QVERIFY(SameRecord(SelectedModeInfo, engine_->modes[stored]));
         else
             QVERIFY(IsEmptyRecord(SelectedModeInfo));
     }
@@ -339,7 +151,7 @@ private slots:
     {
         Step([] { FetchModeInfo(0); });
         QVERIFY(errors_.isEmpty());
-        QVERIFY(rec->log.isEmpty());
+        QVERIFY(engine_->log.isEmpty());
         QVERIFY(!SelectedModeInfo);
     }
 
@@ -347,21 +159,21 @@ private slots:
     {
         Step([] { LoadVoices(); });
         Step([] { FetchModeInfo(1); });
-        rec->log.clear();
+        engine_->log.clear();
 
         Step([] { SelectVoice(); });
 
         QVERIFY(errors_.isEmpty());
-        QCOMPARE(rec->log, (QStringList{"Select " + Guid(1) + " audio", "TextData", "QueryInterface attributes"}));
-        QCOMPARE(rec->texts.at(0).bytes, QByteArray("Hlas vybrán") + '\0');
+        QCOMPARE(engine_->log, (QStringList{"Select " + TestModeIdText(1) + " audio", "TextData Hlas vybrán", "QueryInterface attributes"}));
+        QCOMPARE(Voice().textCalls.at(0).bytes, std::string("Hlas vybrán", sizeof "Hlas vybrán"));
         QVERIFY(TTSCentral);
         QVERIFY(TTSAttributes);
 
         // A second selection lets go of the first speaking object before it asks for the next.
-        rec->log.clear();
+        engine_->log.clear();
         Step([] { SelectVoice(); });
         QVERIFY(errors_.isEmpty());
-        QCOMPARE(rec->log, (QStringList{"Release central#1", "Select " + Guid(1) + " audio", "TextData",
+        QCOMPARE(engine_->log, (QStringList{"Release central#1", "Select " + TestModeIdText(1) + " audio", "TextData Hlas vybrán",
                                         "Release attributes", "QueryInterface attributes"}));
     }
 
@@ -379,32 +191,31 @@ private slots:
         QFETCH(QByteArray, text);
         Step([] { LoadVoices(); });
         Step([] { SelectVoice(); });
-        rec->texts.clear();
 
         Step([&] { SpeakText(text.toStdString()); });
 
         QVERIFY(errors_.isEmpty());
-        QCOMPARE(rec->texts.size(), size_t{1});
-        const Recorder::TextCall& call = rec->texts[0];
+        QCOMPARE(Voice().textCalls.size(), size_t{2}); // the confirmation, then the text
+        const RecordingVoice::TextCall& call = Voice().textCalls[1];
         QCOMPARE(call.charset, CHARSET_TEXT);
         QCOMPARE(call.flags, com::DWORD{0});
-        QCOMPARE(call.size, static_cast<com::DWORD>(text.size() + 1));
-        QCOMPARE(call.bytes, text + '\0');
+        QCOMPARE(call.bytes.size(), size_t(text.size() + 1));
+        QCOMPARE(QByteArray::fromStdString(call.bytes), text + '\0');
         QCOMPARE(call.sink, nullptr);
-        QVERIFY(call.iid == IID_ITTSBufNotifySink);
+        QVERIFY(call.sinkInterface == IID_ITTSBufNotifySink);
     }
 
     void injectTagAndStopSpeech()
     {
         Step([] { LoadVoices(); });
         Step([] { SelectVoice(); });
-        rec->log.clear();
+        engine_->log.clear();
 
         Step([] { InjectTag("\\Spd=150\\"); });
         Step([] { StopSpeech(); });
 
         QVERIFY(errors_.isEmpty());
-        QCOMPARE(rec->log, (QStringList{"Inject \\Spd=150\\", "AudioReset"}));
+        QCOMPARE(engine_->log, (QStringList{"Inject \\Spd=150\\", "AudioReset"}));
     }
 
     void failures_data()
@@ -442,7 +253,7 @@ private slots:
         QFETCH(int, kept);
         QFETCH(QString, objects);
         QFETCH(QString, absent);
-        rec->FailAt(call, nth, com::E_FAIL);
+        engine_->FailAt(call, nth, com::E_FAIL);
         int fetches = 0;
 
         for (const QString& step : steps.split(' ')) {
@@ -466,13 +277,13 @@ private slots:
         if (kept < 0)
             QVERIFY(!SelectedModeInfo);
         else
-            QVERIFY(SameRecord(SelectedModeInfo, rec->modes[kept]));
+            QVERIFY(SameRecord(SelectedModeInfo, engine_->modes[kept]));
         QCOMPARE(bool(AudioDest), objects.contains("audio"));
         QCOMPARE(bool(VoiceEnum), objects.contains("enum"));
         QCOMPARE(bool(TTSCentral), objects.contains("central"));
         QCOMPARE(bool(TTSAttributes), objects.contains("attributes"));
         if (!absent.isEmpty())
-            QVERIFY2(!rec->log.join('|').contains(absent), qPrintable(rec->log.join(", ")));
+            QVERIFY2(!engine_->log.join('|').contains(absent), qPrintable(engine_->log.join(", ")));
     }
 
     void resultTest_data()
@@ -494,7 +305,7 @@ private slots:
         QFETCH(QString, message);
         com::RegisterErrorDescription(static_cast<HRESULT>(0x80044A50), "Zvuk chyb\xC3\xAD. \r\n");
         Step([] { LoadVoices(); });
-        rec->FailAt("Select", 1, static_cast<HRESULT>(code));
+        engine_->FailAt("Select", 1, static_cast<HRESULT>(code));
 
         Step([] { SelectVoice(); });
 
@@ -506,27 +317,27 @@ private slots:
     {
         Step([] { LoadVoices(); });
         Step([] { SelectVoice(); });
-        rec->log.clear();
+        engine_->log.clear();
 
         ReleaseSpeechEngine();
 
-        QCOMPARE(rec->log, (QStringList{"Release attributes", "Release audio", "Release enum", "Release central#1"}));
+        QCOMPARE(engine_->log, (QStringList{"Release attributes", "Release audio", "Release enum", "Release central#1"}));
         QVERIFY(!TTSAttributes && !AudioDest && !VoiceEnum && !TTSCentral);
     }
 
     void releaseSkipsObjectsNeverMade()
     {
         Step([] { LoadVoices(); });
-        rec->log.clear();
+        engine_->log.clear();
         ReleaseSpeechEngine();
-        QCOMPARE(rec->log, (QStringList{"Release audio", "Release enum"}));
+        QCOMPARE(engine_->log, (QStringList{"Release audio", "Release enum"}));
     }
 
     void callsWithoutSpeakingObjectRaise()
     {
         UseModes({});
         Step([] { LoadVoices(); });
-        rec->log.clear();
+        engine_->log.clear();
 
         Step([] { SelectVoice(); });
         Step([] { SpeakText("Ahoj"); });
@@ -534,7 +345,7 @@ private slots:
         Step([] { StopSpeech(); });
 
         QCOMPARE(errors_, Repeat("Invalid pointer", 4));
-        QVERIFY(rec->log.isEmpty());
+        QVERIFY(engine_->log.isEmpty());
     }
 };
 

@@ -18,11 +18,11 @@ TForm1::TForm1()
     SetBounds(192, 107, 536, 321);
 
     Button1 = new vcl::TButton(this, QStringLiteral("Start"), 226, 282, 75, 25);
-    Button1->setEnabled(false);
+    Button1->SetEnabled(false);
     Button1->OnClick = [this] { Button1Click(); };
 
     Button2 = new vcl::TButton(this, QStringLiteral("Otevřít titulky"), 226, 234, 75, 25);
-    Button2->setEnabled(false);
+    Button2->SetEnabled(false);
     Button2->OnClick = [this] { Button2Click(); };
 
     Timer = new vcl::TTimer(this, 100);
@@ -33,11 +33,38 @@ TForm1::TForm1()
     hlasstatic = new vcl::TStaticText(this, QStringLiteral("&Hlas"), 64, 48, 31, 17);
     hlaslist = new vcl::TListBox(this, 96, 48, 121, 97);
     hlasstatic->SetFocusControl(hlaslist);
+    hlaslist->OnClick = [this] { hlaslistClick(); };
+    hlaslist->OnDblClick = [this] { hlaslistDblClick(); };
+    hlaslist->OnKeyPress = [this](char& key) { hlaslistKeyPress(key); };
     vyberhlasbtn = new vcl::TButton(this, QStringLiteral("Vyber hlas"), 120, 168, 75, 25);
+    vyberhlasbtn->OnClick = [this] { vyberhlasbtnClick(); };
+
+    speedtb = new vcl::TTrackBar(this, 312, 32, 150, 45);
+    speedtb->SetEnabled(false);
+    speedtb->OnChange = [this] { speedtbChange(); };
+    pitchtb = new vcl::TTrackBar(this, 312, 104, 150, 45);
+    pitchtb->SetEnabled(false);
+    pitchtb->OnChange = [this] { pitchtbChange(); };
+    volumetb = new vcl::TTrackBar(this, 312, 176, 150, 45);
+    volumetb->SetEnabled(false);
+    volumetb->OnChange = [this] { volumetbChange(); };
+    // Made after the track bars, so each lies over the lower part of its bar.
+    speedstatic = new vcl::TStaticText(this, QStringLiteral("Rychlost"), 368, 56, 45, 17);
+    speedstatic->SetEnabled(false);
+    pitchstatic = new vcl::TStaticText(this, QStringLiteral("Výška"), 368, 136, 33, 17);
+    pitchstatic->SetEnabled(false);
+    volumestatic = new vcl::TStaticText(this, QStringLiteral("Hlasitost"), 368, 208, 44, 17);
+    volumestatic->SetEnabled(false);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, hlaslist);
     setTabOrder(hlaslist, vyberhlasbtn);
+    setTabOrder(vyberhlasbtn, speedtb);
+    setTabOrder(speedtb, pitchtb);
+    setTabOrder(pitchtb, volumetb);
+
+    SetKeyPreview(true);
+    OnKeyDown = [this](uint16_t& key, vcl::TShiftState shift) { FormKeyDown(key, shift); };
 }
 
 void TForm1::FormCreate()

@@ -4,7 +4,9 @@
 #include "cues/PendingCue.h"
 #include "cues/SubtitleFile.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/TrackBar.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ui {
@@ -20,11 +22,25 @@ public:
     vcl::TStaticText* hlasstatic;
     vcl::TListBox* hlaslist;
     vcl::TButton* vyberhlasbtn;
+    vcl::TTrackBar* speedtb;
+    vcl::TTrackBar* pitchtb;
+    vcl::TTrackBar* volumetb;
+    vcl::TStaticText* speedstatic;
+    vcl::TStaticText* pitchstatic;
+    vcl::TStaticText* volumestatic;
 
     void FormCreate();
     void Button1Click();
     void TimerTimer();
     void Button2Click();
+    void hlaslistClick();
+    void vyberhlasbtnClick();
+    void speedtbChange();
+    void pitchtbChange();
+    void volumetbChange();
+    void FormKeyDown(uint16_t& Key, vcl::TShiftState Shift);
+    void hlaslistDblClick();
+    void hlaslistKeyPress(char& Key);
 
 private:
     bool speechFailureReported_ = false;
@@ -35,5 +51,10 @@ extern TForm1* Form1;
 extern cues::SubtitleFile Subtitles;
 extern std::string SubtitleFileName;
 extern cues::TPendingCue PendingCue;
+
+// The selected voice's settings in the engine's own units, as measured while it was selected.
+extern uint32_t CurrentSpeed, LowestSpeed, HighestSpeed;
+extern uint16_t CurrentPitch, LowestPitch, HighestPitch;
+extern uint32_t CurrentVolume, LowestVolume, HighestVolume;
 
 } // namespace ui

@@ -6,6 +6,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFont>
+#include <QKeyEvent>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 namespace vcl {
 
@@ -49,7 +53,7 @@ void TForm::SetBounds(int left, int top, int clientWidth, int clientHeight)
 }
 
 TButton::TButton(QWidget* parent, const QString& caption, int left, int top, int width, int height)
-    : QPushButton(caption, parent)
+    : TControl<QPushButton>(caption, parent)
 {
     setGeometry(left, top, width, height);
     connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick); });
@@ -57,16 +61,23 @@ TButton::TButton(QWidget* parent, const QString& caption, int left, int top, int
 
 TStaticText::TStaticText(QWidget* parent, const QString& caption, int left, int top, int width,
                          int height)
-    : QLabel(caption, parent)
+    : TControl<QLabel>(caption, parent)
 {
-    setGeometry(left, top, width, height);
+    // A static text sizes itself to its caption: the layouts give the size for the font they
+    // were drawn with, and a wider face would cut the caption short.
+    setGeometry(left, top, std::max(width, sizeHint().width()), height);
+    setAutoFillBackground(true);
 }
 
-TListBox::TListBox(QWidget* parent, int left, int top, int width, int height) : QListWidget(parent)
+TListBox::TListBox(QWidget* parent, int left, int top, int width, int height)
+    : TControl<QListWidget>(parent)
 {
     setGeometry(left, top, width, height);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The program's own selections are made with signals blocked.
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { Fire(OnClick); });
 }
 
 void TListBox::AddItem(const std::string& text)
@@ -88,13 +99,116 @@ int TListBox::ItemIndex() const
 
 void TListBox::SetItemIndex(int index)
 {
+    // The list's own signals are held back; the view still hears its selection change and
+    // repaints.
     const QSignalBlocker quiet(this);
-    const QSignalBlocker quietSelection(selectionModel());
     if (index < 0 || index >= count()) {
         clearSelection();
         return;
     }
     setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+namespace {
+
+// A typed character as a byte of the program's code page, or 0 when it has none there.
+char AnsiCharOf(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return '\r';
+    case Qt::Key_Backspace:
+        return '\b';
+    default:
+        break;
+    }
+    const QString text = event.text();
+    if (text.size() != 1 || (event.modifiers() & Qt::AltModifier))
+        return 0;
+    if (text[0].unicode() < 0x80)
+        return static_cast<char>(text[0].unicode());
+    QStringEncoder toAnsi("windows-1250");
+    const QByteArray bytes = toAnsi(text);
+    return !toAnsi.hasError() && bytes.size() == 1 ? bytes[0] : 0;
+}
+
+bool IsSearchCharacter(const QKeyEvent& event)
+{
+    const QString text = event.text();
+    return text.size() == 1 && text[0].isPrint() &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (char key = AnsiCharOf(*event); key != 0 && OnKeyPress) {
+        Application->Guard([&] { OnKeyPress(key); });
+        if (key == 0)
+            return; // the handler kept the character from the list
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return; // a list box does nothing with Enter
+    if (event->key() == Qt::Key_Backspace || IsSearchCharacter(*event)) {
+        Search(*event);
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TListBox::Search(const QKeyEvent& event)
+{
+    const auto at = static_cast<uint32_t>(event.timestamp());
+    if (at - lastSearchKeyAt_ >= 500)
+        search_.clear();
+    lastSearchKeyAt_ = at;
+    if (event.key() == Qt::Key_Backspace) {
+        search_.chop(1);
+        if (search_.isEmpty()) {
+            SelectByUser(0, true);
+            return;
+        }
+    } else {
+        search_ += event.text();
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->text().startsWith(search_, Qt::CaseInsensitive)) {
+            SelectByUser(i, false);
+            return;
+        }
+    }
+}
+
+void TListBox::SelectByUser(int index, bool evenIfSelected)
+{
+    if (!evenIfSelected && index == ItemIndex())
+        return;
+    SetItemIndex(index);
+    if (QListWidgetItem* entry = item(index))
+        scrollToItem(entry);
+    Fire(OnClick);
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Fire(OnDblClick);
+}
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const
+{
+    // A click beside the entries, or Ctrl with a click, would clear the one selected entry; a
+    // list box keeps it.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if (command & QItemSelectionModel::Deselect)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return command;
 }
 
 TTimer::TTimer(QObject* parent, int intervalMs) : QObject(parent)

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,22 +16,56 @@ namespace vcl {
 
 using TNotifyEvent = std::function<void()>;
 
+// The modifier keys held with a key: a set of these flags.
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1;
+constexpr TShiftState ssAlt = 2;
+constexpr TShiftState ssCtrl = 4;
+
+// A key going down, by its virtual-key code (17 for either Ctrl key). A handler that sets the key
+// to 0 keeps it from going further.
+using TKeyEvent = std::function<void(uint16_t& key, TShiftState shift)>;
+constexpr uint16_t VK_CONTROL = 17;
+// A character typed (13 for Enter, 8 for Backspace), as a byte of the program's code page. A
+// handler that sets it to 0 keeps it from the control.
+using TKeyPressEvent = std::function<void(char& key)>;
+
+// What every control answers to, in the platform's names.
+template <class Widget>
+class TControl : public Widget {
+public:
+    using Widget::Widget;
+    bool Enabled() const { return this->isEnabled(); }
+    void SetEnabled(bool enabled) { this->setEnabled(enabled); }
+    void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
+};
+
 // A top-level window with a fixed layout of child controls in pixels.
 class TForm : public QWidget {
 public:
     explicit TForm(QWidget* parent = nullptr);
     // Places the window's client area on the screen.
     void SetBounds(int left, int top, int clientWidth, int clientHeight);
+
+    // With key preview on, every key that goes down in the window reaches OnKeyDown before the
+    // focused control, which then gets it as usual. Keys taken as shortcuts (Alt+letter of a
+    // caption, menu keys) are not seen.
+    void SetKeyPreview(bool on);
+    TKeyEvent OnKeyDown;
+
+private:
+    QObject* keyPreview_ = nullptr;
 };
 
-class TButton : public QPushButton {
+class TButton : public TControl<QPushButton> {
 public:
     TButton(QWidget* parent, const QString& caption, int left, int top, int width, int height);
     TNotifyEvent OnClick;
 };
 
-// A static text; an "&" in the caption marks the letter that, with Alt, focuses its buddy.
-class TStaticText : public QLabel {
+// A static text; an "&" in the caption marks the letter that, with Alt, focuses its buddy. It is
+// drawn on the window's colour over whatever lies beneath it, and widens to fit its caption.
+class TStaticText : public TControl<QLabel> {
 public:
     TStaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height);
     void SetFocusControl(QWidget* buddy) { setBuddy(buddy); }
@@ -38,7 +73,7 @@ public:
 
 // A list box with one selected entry at most, entries in the order added. Texts are the
 // program's single-byte texts.
-class TListBox : public QListWidget {
+class TListBox : public TControl<QListWidget> {
 public:
     TListBox(QWidget* parent, int left, int top, int width, int height);
     void AddItem(const std::string& text);
@@ -47,6 +82,29 @@ public:
     // -1 when no entry is selected. Setting it from the program raises no selection event.
     int ItemIndex() const;
     void SetItemIndex(int index);
+
+    // The user changed the selection: a click, the arrow, Page, Home and End keys, or the
+    // incremental search. Letters typed less than 500 ms apart form a search text, and the first
+    // entry beginning with it, letter case ignored, is selected; Backspace shortens the text, and
+    // when it is empty selects the first entry and raises the event even if nothing changed.
+    TNotifyEvent OnClick;
+    // A double click anywhere in the list, after its first click selected the entry under it.
+    TNotifyEvent OnDblClick;
+    // A character key, before the list handles it.
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+
+private:
+    void Search(const QKeyEvent& event);
+    void SelectByUser(int index, bool evenIfSelected);
+
+    QString search_;
+    uint32_t lastSearchKeyAt_ = 0; // the key event's own time, in milliseconds
 };
 
 // A timer whose tick handler runs on the UI thread; ticks go on inside modal loops and a tick

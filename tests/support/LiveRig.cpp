@@ -41,26 +41,34 @@ bool LiveRig::Start(int filmSeconds, QString* error)
         *error = QStringLiteral("no voices listed");
         return false;
     }
+    form_->show();
+    if (!QTest::qWaitForWindowActive(form_.get())) {
+        *error = QStringLiteral("the window did not become active");
+        return false;
+    }
     return true;
 }
 
 bool LiveRig::SelectVoice(const std::string& name)
 {
-    for (int i = 0; i < form_->hlaslist->Count(); ++i) {
-        if (form_->hlaslist->Item(i) != name)
+    vcl::TListBox& list = *form_->hlaslist;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.Item(i) != name)
             continue;
-        speech::FetchModeInfo(i);
-        speech::SelectVoice();
-        // The confirmation, then quiet.
-        for (int waited = 0; waited < 5000 && !monitor_.FirstLoud(0, kLoud); waited += 50)
+        list.scrollToItem(list.item(i));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualItemRect(list.item(i)).center());
+        const size_t from = monitor_.Size();
+        QTest::mouseClick(form_->vyberhlasbtn, Qt::LeftButton);
+        for (int waited = 0; waited < 5000 && !monitor_.FirstLoud(from, kLoud); waited += 50)
             Listen(50);
-        Listen(1500);
-        return monitor_.FirstLoud(0, kLoud).has_value();
+        ListenUntilQuiet(500, 5000);
+        return form_->speedtb->Enabled() && monitor_.FirstLoud(from, kLoud).has_value();
     }
     return false;
 }
 
-void LiveRig::OpenSubtitles(const std::string& bytes)
+bool LiveRig::OpenSubtitles(const std::string& bytes)
 {
     const QString path = folder_.filePath(QStringLiteral("film.txt"));
     QFile file(path);
@@ -68,7 +76,9 @@ void LiveRig::OpenSubtitles(const std::string& bytes)
     file.write(bytes.data(), qint64(bytes.size()));
     file.close();
     AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path.toStdString()); });
-    vcl::Application->Guard([this] { form_->Button2Click(); });
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    form_->activateWindow(); // as a window manager does once the dialog has gone
+    return QTest::qWaitForWindowActive(form_.get()) && form_->Button1->Enabled();
 }
 
 void LiveRig::PressStart()
@@ -92,6 +102,16 @@ void LiveRig::Listen(int ms)
 LiveRig::Clock::time_point LiveRig::WhenFilmAt(int filmMs) const
 {
     return startedAt_ + std::chrono::milliseconds(filmMs - startedAtFilmMs_);
+}
+
+void LiveRig::ListenUntilQuiet(int quietMs, int maxMs)
+{
+    const size_t quietSamples = size_t(quietMs) * testsupport::MonitorRecorder::kRate / 1000;
+    for (int waited = 0; waited < maxMs; waited += 50) {
+        Listen(50);
+        if (monitor_.Size() >= quietSamples && monitor_.EndOfLoud(kLoud) + quietSamples <= monitor_.Size())
+            return;
+    }
 }
 
 std::optional<LiveRig::Clock::time_point> LiveRig::FirstSoundAfter(Clock::time_point moment) const

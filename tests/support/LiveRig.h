@@ -28,10 +28,12 @@ public:
     ui::TForm1& Form() { return *form_; }
     MpvPlayer& Player() { return *player_; }
 
-    // Selects the voice of that name and waits until its confirmation has been spoken.
+    // Selects the voice of that name as the user does (a click on its entry, then "Vyber hlas")
+    // and waits until what the selection says has been heard.
     bool SelectVoice(const std::string& name);
-    // Opens a subtitle file of these bytes through the window's own file dialog.
-    void OpenSubtitles(const std::string& bytes);
+    // Opens a subtitle file of these bytes through the window's own file dialog; true when the
+    // file opened ("Start" enabled) and the window is active again.
+    bool OpenSubtitles(const std::string& bytes);
     // Presses Start and notes where the film is then, to tell when it reaches a time.
     void PressStart();
 
@@ -41,6 +43,9 @@ public:
     Clock::time_point WhenFilmAt(int filmMs) const;
     // When the first sound after a moment arrived at the sink's monitor.
     std::optional<Clock::time_point> FirstSoundAfter(Clock::time_point moment) const;
+    // Lets the program run until the sink has been quiet for quietMs, at most maxMs.
+    void ListenUntilQuiet(int quietMs, int maxMs);
+    const testsupport::MonitorRecorder& Monitor() const { return monitor_; }
 
 private:
     QTemporaryDir folder_;

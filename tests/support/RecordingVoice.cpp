@@ -1,5 +1,18 @@
 #include "support/RecordingVoice.h"
 
+#include "support/RecordingEngine.h"
+
+RecordingVoice::RecordingVoice(RecordingEngine& engine, QString name)
+    : engine_(&engine), name_(std::move(name))
+{
+}
+
+RecordingVoice::~RecordingVoice()
+{
+    if (engine_)
+        engine_->log << "Release " + name_;
+}
+
 std::vector<std::string> RecordingVoice::Texts() const
 {
     std::vector<std::string> texts;
@@ -8,36 +21,49 @@ std::vector<std::string> RecordingVoice::Texts() const
     return texts;
 }
 
+com::HRESULT RecordingVoice::Called(const QString& call, const QString& entry,
+                                    com::HRESULT otherwise)
+{
+    if (!engine_)
+        return otherwise;
+    engine_->log << entry;
+    return engine_->Outcome(call);
+}
+
 com::HRESULT RecordingVoice::QueryInterface(const com::IID& iid, void** object)
 {
+    *object = nullptr;
     if (iid == com::IID_IUnknown) {
         AddRef();
         *object = this;
         return com::S_OK;
     }
-    *object = nullptr;
-    return com::E_NOINTERFACE;
+    if (iid != speech::IID_ITTSAttributes || !engine_)
+        return com::E_NOINTERFACE;
+    if (com::HRESULT hr = Called("QueryInterface", "QueryInterface attributes", com::S_OK);
+        com::Failed(hr))
+        return hr;
+    *object = engine_->MakeAttributes();
+    return com::S_OK;
 }
 
 com::HRESULT RecordingVoice::Inject(const char* tag)
 {
-    injected.emplace_back(tag);
-    return com::S_OK;
+    return Called("Inject", QStringLiteral("Inject ") + QString::fromUtf8(tag), com::S_OK);
 }
 
 com::HRESULT RecordingVoice::TextData(speech::VOICECHARSET charset, speech::DWORD flags,
                                       speech::SDATA text, void* sink, speech::IID sinkInterface)
 {
-    if (com::Failed(textResult))
-        return textResult;
-    textCalls.push_back({charset, flags,
-                         std::string(static_cast<const char*>(text.pData), text.dwSize), sink,
-                         sinkInterface});
+    const std::string bytes(static_cast<const char*>(text.pData), text.dwSize);
+    const QString entry = "TextData " + QString::fromUtf8(bytes.c_str());
+    if (com::HRESULT hr = Called("TextData", entry, textResult); com::Failed(hr))
+        return hr;
+    textCalls.push_back({charset, flags, bytes, sink, sinkInterface});
     return com::S_OK;
 }
 
 com::HRESULT RecordingVoice::AudioReset()
 {
-    ++resets;
-    return com::S_OK;
+    return Called("AudioReset", "AudioReset", com::S_OK);
 }

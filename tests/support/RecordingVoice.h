@@ -1,13 +1,22 @@
-// A speaking object that records every text handed to it, and can be told to refuse them.
+// A speaking object that records every text handed to it, and can be told to refuse them. One
+// made by a RecordingEngine also writes each call into the engine's log, fails where the engine's
+// script says, and hands out an attributes object that follows the engine's script.
 #pragma once
 
 #include "speech/Speech.h"
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
+class RecordingEngine;
+
 class RecordingVoice : public com::ComObject<speech::ITTSCentralA> {
 public:
+    RecordingVoice() = default;
+    RecordingVoice(RecordingEngine& engine, QString name);
+
     struct TextCall {
         speech::VOICECHARSET charset;
         speech::DWORD flags;
@@ -17,8 +26,7 @@ public:
     };
 
     std::vector<TextCall> textCalls;
-    std::vector<std::string> injected;
-    int resets = 0;
+    // What TextData answers when no engine scripts it.
     com::HRESULT textResult = com::S_OK;
 
     // The texts spoken, without their terminating zero.
@@ -29,4 +37,14 @@ public:
     com::HRESULT TextData(speech::VOICECHARSET charset, speech::DWORD flags, speech::SDATA text,
                           void* sink, speech::IID sinkInterface) override;
     com::HRESULT AudioReset() override;
+
+protected:
+    ~RecordingVoice() override;
+
+private:
+    // Logs the call with the engine, if any, and gives the result it scripts.
+    com::HRESULT Called(const QString& call, const QString& entry, com::HRESULT otherwise);
+
+    RecordingEngine* engine_ = nullptr;
+    QString name_;
 };
