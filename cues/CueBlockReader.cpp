@@ -2,8 +2,6 @@
 
 #include "platform/rtl/SysUtils.h"
 
-#include <utility>
-
 namespace cues {
 
 namespace {
@@ -32,7 +30,6 @@ void CueBlockReader::Restart(TSubtitleFormat format)
     format_ = format;
     headerLeft_ = format == TSubtitleFormat::WebVtt;
     lineNumber_ = 0;
-    lookahead_.reset();
     skippedLines_.clear();
 }
 
@@ -57,8 +54,6 @@ void CueBlockReader::SkipRestOfBlock()
 
 std::optional<std::string> CueBlockReader::NextBlockStart()
 {
-    if (lookahead_)
-        return std::exchange(lookahead_, std::nullopt);
     while (auto line = NextLine()) {
         if (IsBlankLine(*line))
             continue;
@@ -70,13 +65,6 @@ std::optional<std::string> CueBlockReader::NextBlockStart()
         return line;
     }
     return std::nullopt;
-}
-
-bool CueBlockReader::AtEnd()
-{
-    if (!lookahead_)
-        lookahead_ = NextBlockStart();
-    return !lookahead_;
 }
 
 bool CueBlockReader::ReadCue(TPendingCue& cue)

@@ -23,9 +23,6 @@ public:
     // is left, the cue then unchanged. Raises the line reader's I/O errors.
     bool ReadCue(TPendingCue& cue);
 
-    // True when nothing but blank lines and WebVTT's notes, styles and regions is left.
-    bool AtEnd();
-
     // Raises one error naming the lines of the blocks passed over since the last call, if any.
     void RaiseSkippedBlocks();
 
@@ -39,7 +36,6 @@ private:
     TSubtitleFormat format_ = TSubtitleFormat::SubRip;
     bool headerLeft_ = false;
     int lineNumber_ = 0;
-    std::optional<std::string> lookahead_; // a block's first line, read by AtEnd
     std::vector<int> skippedLines_;
 };
 

@@ -184,7 +184,7 @@ void SubtitleFormatsTest::malformedBlockIsToldOnceAndReadingGoesOn()
     cues::TPendingCue cue;
     QVERIFY(reader.ReadCue(cue));
     QCOMPARE(cue.Text, std::string("Dobrý"));
-    QVERIFY(reader.AtEnd());
+    QVERIFY(!reader.ReadCue(cue));
     QVERIFY_THROWS_EXCEPTION(rtl::EConvertError, reader.RaiseSkippedBlocks());
     reader.RaiseSkippedBlocks();
 }
