@@ -33,7 +33,7 @@ void TForm1::Button2Click()
         throw rtl::EConvertError("V souboru nejsou žádné titulky");
     }
     cues::ParseCue();
-    Button1->setEnabled(true);
+    Button1->SetEnabled(true);
     cues::RaiseSkippedCues();
 }
 
