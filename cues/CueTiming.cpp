@@ -1,36 +1,21 @@
 // The cue timing's handlers of the main window: open a subtitle file, Start, and the tick.
+#include "cues/CueReader.h"
 #include "cues/PendingCue.h"
 #include "player/PlayerLink.h"
 #include "player/bsp.h"
+#include "platform/rtl/SysUtils.h"
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
 
 namespace cues {
 
-namespace {
-
-// Reads the next cue's line into the pending cue; false when the file holds no further cue. The
-// end test reads too, so it can fail like the read.
-bool ReadNextCueLine()
-{
-    // The last cue needs no line after it to be spoken; at the end there is nothing to read on.
-    if (ui::Subtitles.Eof())
-        return false;
-    ui::Subtitles.ReadLine(ui::PendingCue.Text);
-    // One empty line closing the file is its end, not a cue.
-    return !(ui::PendingCue.Text.empty() && ui::Subtitles.Eof());
-}
-
-} // namespace
-
 void SkipPassedCues()
 {
     using ui::PendingCue;
     const int32_t position = player::PlayerPosition();
-    while (PendingCue.DueTime < position) {
-        ui::Subtitles.ReadLine(PendingCue.Text);
-        ParseCueLine();
-    }
+    // A block file whose cues have all passed leaves its last one pending.
+    while (PendingCue.DueTime < position && ReadCue())
+        ParseCue();
 }
 
 } // namespace cues
@@ -42,10 +27,14 @@ void TForm1::Button2Click()
     if (!OpenDialog->Execute())
         return;
     SubtitleFileName = OpenDialog->FileName();
-    Subtitles.Open(SubtitleFileName);
-    Subtitles.ReadLine(PendingCue.Text);
-    cues::ParseCueLine();
-    Button1->setEnabled(true);
+    cues::OpenSubtitles(SubtitleFileName);
+    if (!cues::ReadCue()) {
+        cues::RaiseSkippedCues();
+        throw rtl::EConvertError("V souboru nejsou žádné titulky");
+    }
+    cues::ParseCue();
+    Button1->SetEnabled(true);
+    cues::RaiseSkippedCues();
 }
 
 void TForm1::Button1Click()
@@ -56,6 +45,7 @@ void TForm1::Button1Click()
         Timer->SetEnabled(true);
     }
     player::BringPlayerToFront();
+    cues::RaiseSkippedCues();
 }
 
 void TForm1::TimerTimer()
@@ -75,7 +65,7 @@ void TForm1::TimerTimer()
     speechFailureReported_ = false;
     bool cueRead;
     try {
-        cueRead = cues::ReadNextCueLine();
+        cueRead = cues::ReadNextCue();
     } catch (...) {
         // A file that can no longer be read would fail at every tick from here on.
         Timer->SetEnabled(false);
@@ -83,9 +73,11 @@ void TForm1::TimerTimer()
     }
     if (!cueRead) {
         Timer->SetEnabled(false);
+        cues::RaiseSkippedCues();
         return;
     }
-    cues::ParseCueLine();
+    cues::ParseCue();
+    cues::RaiseSkippedCues();
 }
 
 } // namespace ui

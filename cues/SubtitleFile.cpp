@@ -66,6 +66,18 @@ bool SubtitleFile::Fill()
     return n > 0;
 }
 
+std::string_view SubtitleFile::Head()
+{
+    if (fd_ >= 0 && pos_ == end_) {
+        try {
+            Fill();
+        } catch (const rtl::EInOutError&) {
+            return {};
+        }
+    }
+    return {buffer_ + pos_, end_ - pos_};
+}
+
 int SubtitleFile::Peek()
 {
     if (pos_ == end_ && !Fill())

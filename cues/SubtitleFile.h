@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace cues {
 
@@ -24,6 +25,9 @@ public:
     // to read either.
     bool Eof();
     bool IsOpen() const { return fd_ >= 0; }
+    // The first bytes of a newly opened file, read ahead and not taken; empty when they cannot
+    // be read, so the reading meets the error as it would without the look.
+    std::string_view Head();
 
 private:
     void Close();

@@ -42,6 +42,8 @@ private slots:
     void endOfFileStopsTheTimer();
     void refusedTextStaysPendingAndIsReportedOnce();
     void failedReadAtTheTickStopsTheTimerAndIsReportedOnce();
+    void subRipBlocksAreSpokenAndABadOneToldOnce();
+    void blockFileWithNoCueLeavesStartDisabled();
 
     void errorBoxDoesNotStopTheTimerNorStack();
 
@@ -248,6 +250,36 @@ void CueTimingTest::overdueCuesComeOnePerTickInFileOrder()
     }
     Tick();
     QCOMPARE(Spoken(), Texts(all.begin(), all.begin() + 10));
+}
+
+void CueTimingTest::subRipBlocksAreSpokenAndABadOneToldOnce()
+{
+    Open("1\r\n00:00:01,250 --> 00:00:02,000\r\n<i>První</i>\r\n\r\n"
+         "2\r\n00:00:0x,000 --> 00:00:04,000\r\nRozbitý\r\n\r\n"
+         "3\r\n00:00:05,000 --> 00:00:06,000\r\nTřetí\r\nřádek");
+    QCOMPARE(errors_, QStringList());
+    QCOMPARE(PendingCue.DueTime, 1250);
+    QCOMPARE(PendingCue.Text, std::string("První"));
+
+    player_->position = 1249;
+    Start();
+    Tick();
+    QCOMPARE(Spoken(), Texts());
+    player_->position = 10000;
+    Tick();
+    QCOMPARE(errors_, QStringList{"Titulek na řádku 6 nemá platný čas a byl vynechán"});
+    QCOMPARE(PendingCue.DueTime, 5000);
+    Tick();
+    QCOMPARE(Spoken(), (Texts{"První", "Třetí řádek"}));
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY(!form_->Timer->Enabled());
+}
+
+void CueTimingTest::blockFileWithNoCueLeavesStartDisabled()
+{
+    Open("WEBVTT\n\nNOTE nic\n");
+    QCOMPARE(errors_, QStringList{"V souboru nejsou žádné titulky"});
+    QVERIFY(!form_->Button1->isEnabled());
 }
 
 void CueTimingTest::soughtBackwardWaitsForTheCue()

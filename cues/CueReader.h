@@ -1,0 +1,27 @@
+// The pending cue's reading, whatever the subtitle file's format: timed lines a line at a time,
+// parsed apart; SubRip and WebVTT a cue block at a time, read parsed. Forward only, one cue in
+// memory.
+#pragma once
+
+#include "cues/SubtitleFormats.h"
+
+#include <string>
+
+namespace cues {
+
+// Opens the subtitle file and recognises its format from its first bytes.
+void OpenSubtitles(const std::string& fileName);
+TSubtitleFormat SubtitlesFormat();
+
+// Reads the next cue into the pending cue: a timed line's raw text, for ParseCue, or a whole
+// cue block. False only when a block file has no cue left; the pending cue is then unchanged.
+bool ReadCue();
+// The tick's read: false, with nothing read, once the file holds no further cue.
+bool ReadNextCue();
+// Parses the timed line just read; a cue block needs nothing more.
+void ParseCue();
+
+// Raises, once, one error naming the cue blocks passed over since the last call, if any.
+void RaiseSkippedCues();
+
+} // namespace cues
