@@ -39,6 +39,27 @@ private slots:
         }
         QVERIFY(!rig.Form().Timer->Enabled()); // the file's end stopped it
     }
+
+    void subRipMillisecondsAreKept()
+    {
+        LiveRig rig;
+        QString error;
+        QVERIFY2(rig.Start(10, &error), qPrintable(error));
+        QVERIFY2(rig.SelectVoice("Czech"), "the voice's confirmation was not heard");
+
+        rig.OpenSubtitles("1\r\n00:00:01,000 --> 00:00:01,500\r\nAno\r\n\r\n"
+                          "2\r\n00:00:02,350 --> 00:00:03,000\r\n<i>Ne</i>\r\n");
+        rig.PressStart();
+        rig.Listen(3500);
+
+        // Silence from well after the first line until the second falls due, not from 2 s on.
+        auto second = rig.FirstSoundAfter(rig.WhenFilmAt(1900));
+        QVERIFY2(second, "the second line was not heard");
+        QVERIFY2(*second >= rig.WhenFilmAt(2350) - 20ms, "the second line came before 2.350 s");
+        auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*second - rig.WhenFilmAt(2350));
+        qInfo("line due at 2350 ms heard %lld ms after", (long long)late.count());
+        QVERIFY2(late < 400ms, qPrintable(QString("heard %1 ms late").arg(late.count())));
+    }
 };
 
 KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(LiveSubtitlesTest)
