@@ -4,6 +4,8 @@
 #include "cues/PendingCue.h"
 #include "cues/SubtitleFile.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StaticControls.h"
 
 #include <string>
 
@@ -12,6 +14,7 @@ namespace ui {
 class TForm1 : public vcl::TForm {
 public:
     TForm1();
+    ~TForm1() override;
 
     vcl::TButton* Button1;
     vcl::TButton* Button2;
@@ -20,17 +23,30 @@ public:
     vcl::TStaticText* hlasstatic;
     vcl::TListBox* hlaslist;
     vcl::TButton* vyberhlasbtn;
+    vcl::TMainMenu* mainmenu;
+    vcl::TMenuItem* Program1;
+    vcl::TMenuItem* Konec1;
+    vcl::TMenuItem* Npovda2;
+    vcl::TMenuItem* Nvod1;
+    vcl::TMenuItem* Oprogramu1;
+    vcl::TBevel* Bevel1;
 
     void FormCreate();
     void Button1Click();
     void TimerTimer();
     void Button2Click();
+    void Konec1Click();
+    void Oprogramu1Click();
+    void Nvod1Click();
 
 private:
     bool speechFailureReported_ = false;
 };
 
 extern TForm1* Form1;
+
+// The user's manual, opened from whatever the current folder is.
+inline constexpr const char* ManualFileName = "kavenor.txt";
 
 extern cues::SubtitleFile Subtitles;
 extern std::string SubtitleFileName;
