@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFont>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -64,6 +65,8 @@ void TForm::SetDialogBorder(int clientWidth, int clientHeight)
 
 int TForm::ShowModal()
 {
+    // The window the user worked in gets the keyboard back afterwards, window manager or not.
+    const QPointer<QWidget> before = QApplication::activeWindow();
     modalResult_ = mrNone;
     setWindowModality(Qt::ApplicationModal);
     show();
@@ -72,6 +75,8 @@ int TForm::ShowModal()
     modalLoop_ = &loop;
     loop.exec();
     modalLoop_ = nullptr;
+    if (before && before->isVisible())
+        before->activateWindow();
     return modalResult_;
 }
 
