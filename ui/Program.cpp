@@ -21,7 +21,9 @@ bool StartUp()
 void End()
 {
     delete AboutBox;
+    AboutBox = nullptr;
     delete Form1;
+    Form1 = nullptr;
     SubtitleFileName.clear();
     PendingCue.Text.clear();
     speech::ReleaseSpeechEngine();

@@ -52,12 +52,6 @@ TForm1::TForm1()
     setTabOrder(hlaslist, vyberhlasbtn);
 }
 
-TForm1::~TForm1()
-{
-    if (Form1 == this)
-        Form1 = nullptr;
-}
-
 void TForm1::FormCreate()
 {
     speech::TTSCentral = nullptr;

@@ -14,7 +14,6 @@ namespace ui {
 class TForm1 : public vcl::TForm {
 public:
     TForm1();
-    ~TForm1() override;
 
     vcl::TButton* Button1;
     vcl::TButton* Button2;

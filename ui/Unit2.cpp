@@ -24,10 +24,4 @@ TAboutBox::TAboutBox()
     OKButton->SetModalResult(vcl::mrOk);
 }
 
-TAboutBox::~TAboutBox()
-{
-    if (AboutBox == this)
-        AboutBox = nullptr;
-}
-
 } // namespace ui

@@ -9,7 +9,6 @@ namespace ui {
 class TAboutBox : public vcl::TForm {
 public:
     TAboutBox();
-    ~TAboutBox() override;
 
     vcl::TPanel* Panel1;
     vcl::TImage* ProgramIcon;
