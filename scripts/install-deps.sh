@@ -4,14 +4,15 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n libqt6svg6
+  fonts-liberation2
   libespeak-ng-dev espeak-ng-data espeak-ng
   libpulse-dev pulseaudio pulseaudio-utils
   dbus dbus-x11
   mpv mpv-mpris ffmpeg
-  xvfb xdotool x11-xserver-utils imagemagick sox
+  xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi
-  xdg-utils file
+  xdg-utils file desktop-file-utils
   "$@"
 )
 missing=()

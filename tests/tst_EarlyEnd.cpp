@@ -68,8 +68,8 @@ private slots:
         QTest::qWait(300);
         windows = VisibleWindows(QStringLiteral("Kavenor"));
         QCOMPARE(windows.size(), 1);
-        // The message box, not the main window with its 536 x 321 client area.
-        QVERIFY2(!Geometry(windows.first()).contains(QStringLiteral("536x321")),
+        // The message box, not the main window of 544 x 375.
+        QVERIFY2(!Geometry(windows.first()).contains(QStringLiteral("544x375")),
                  qPrintable(Geometry(windows.first())));
         QCOMPARE(program.state(), QProcess::Running); // waits for the user
 

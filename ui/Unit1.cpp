@@ -15,7 +15,7 @@ TForm1::TForm1()
 {
     Form1 = this;
     setWindowTitle(QStringLiteral("Kavenor"));
-    SetBounds(192, 107, 536, 321);
+    SetBounds(192, 107, 544, 375);
 
     Button1 = new vcl::TButton(this, QStringLiteral("Start"), 226, 282, 75, 25);
     Button1->SetEnabled(false);
@@ -55,6 +55,18 @@ TForm1::TForm1()
     pitchstatic->SetEnabled(false);
     volumestatic = new vcl::TStaticText(this, QStringLiteral("Hlasitost"), 368, 208, 44, 17);
     volumestatic->SetEnabled(false);
+
+    mainmenu = new vcl::TMainMenu(this);
+    Program1 = new vcl::TMenuItem(mainmenu, QStringLiteral("&Program"));
+    Konec1 = new vcl::TMenuItem(Program1, QStringLiteral("&Konec"));
+    Konec1->OnClick = [this] { Konec1Click(); };
+    Npovda2 = new vcl::TMenuItem(mainmenu, QStringLiteral("&Nápověda"));
+    Nvod1 = new vcl::TMenuItem(Npovda2, QStringLiteral("Ná&vod"), QKeySequence(Qt::Key_F1));
+    Nvod1->OnClick = [this] { Nvod1Click(); };
+    Oprogramu1 = new vcl::TMenuItem(Npovda2, QStringLiteral("&O programu"));
+    Oprogramu1->OnClick = [this] { Oprogramu1Click(); };
+
+    Bevel1 = new vcl::TBevel(this, 0, 0, 536, 2, vcl::TBevelCut::Raised);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, hlaslist);

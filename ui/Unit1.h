@@ -4,6 +4,8 @@
 #include "cues/PendingCue.h"
 #include "cues/SubtitleFile.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StaticControls.h"
 #include "platform/vcl/TrackBar.h"
 
 #include <cstdint>
@@ -28,6 +30,13 @@ public:
     vcl::TStaticText* speedstatic;
     vcl::TStaticText* pitchstatic;
     vcl::TStaticText* volumestatic;
+    vcl::TMainMenu* mainmenu;
+    vcl::TMenuItem* Program1;
+    vcl::TMenuItem* Konec1;
+    vcl::TMenuItem* Npovda2;
+    vcl::TMenuItem* Nvod1;
+    vcl::TMenuItem* Oprogramu1;
+    vcl::TBevel* Bevel1;
 
     void FormCreate();
     void Button1Click();
@@ -39,6 +48,9 @@ public:
     void pitchtbChange();
     void volumetbChange();
     void FormKeyDown(uint16_t& Key, vcl::TShiftState Shift);
+    void Konec1Click();
+    void Oprogramu1Click();
+    void Nvod1Click();
     void hlaslistDblClick();
     void hlaslistKeyPress(char& Key);
 
@@ -47,6 +59,9 @@ private:
 };
 
 extern TForm1* Form1;
+
+// The user's manual, opened from whatever the current folder is.
+inline constexpr const char* ManualFileName = "kavenor.txt";
 
 extern cues::SubtitleFile Subtitles;
 extern std::string SubtitleFileName;

@@ -2,8 +2,7 @@
 #include "platform/sapi/SpeechEngine.h"
 #include "platform/vcl/Application.h"
 #include "platform/win32/MprisWindow.h"
-#include "speech/SpeechLink.h"
-#include "ui/Unit1.h"
+#include "ui/Program.h"
 
 int main(int argc, char** argv)
 {
@@ -11,16 +10,10 @@ int main(int argc, char** argv)
     const bool comReady = com::Succeeded(com::CoInitialize(nullptr));
     sapi::RegisterSpeechEngine();
     win32::RegisterMprisPlayerWindows();
-    int exitCode;
-    {
-        ui::TForm1 form;
-        app.Guard([&] { form.FormCreate(); });
-        if (!app.Terminated())
-            form.show();
-        exitCode = app.Run();
-    }
-    speech::ReleaseSpeechEngine();
+    if (ui::StartUp())
+        app.Run();
+    ui::End();
     if (comReady)
         com::CoUninitialize();
-    return exitCode;
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -66,6 +67,7 @@ TApplication::TApplication(int& argc, char** argv)
 {
     QApplication::setApplicationName(QString::fromStdString(title_));
     QApplication::setApplicationDisplayName(QString());
+    QApplication::setWindowIcon(QIcon(QString::fromUtf8(ProgramIconResource)));
     LoadQtTranslations(*qt_);
     Application = this;
 }

@@ -11,6 +11,9 @@
 
 namespace vcl {
 
+// The program file's own icon, which every window shows: a drawing built into the program.
+inline constexpr const char* ProgramIconResource = ":/MAINICON.svg";
+
 // The title for a program file: no folder, nothing from the first "." on, first letter upper
 // case and the rest lower case ("/usr/bin/kavenor" gives "Kavenor").
 std::string TitleFromFileName(const std::string& path);

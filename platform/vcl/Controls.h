@@ -2,8 +2,12 @@
 // runs its handler through the application's guard.
 #pragma once
 
+#include "platform/vcl/Application.h"
+
+#include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -40,12 +44,35 @@ public:
     void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
 };
 
-// A top-level window with a fixed layout of child controls in pixels.
-class TForm : public QWidget {
+// Runs an event's handler, if one is set, through the application's guard.
+void Fire(const TNotifyEvent& handler,
+          TApplication::ErrorBox when = TApplication::ErrorBox::AtOnce);
+
+// What closed a modal form: none yet, an OK button, or a cancel (Esc, the close button).
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// A top-level window with a fixed layout of child controls in pixels. The controls live in its
+// client area, below the menu bar when the window has one; a main window is a frame for screen
+// readers.
+class TForm : public QMainWindow {
 public:
     explicit TForm(QWidget* parent = nullptr);
-    // Places the window's client area on the screen.
-    void SetBounds(int left, int top, int clientWidth, int clientHeight);
+
+    // Places the window on the screen by its outer corner and outer size: the window manager's
+    // frame, the menu bar and the client area together.
+    void SetBounds(int left, int top, int width, int height);
+    // A dialog: a fixed client size, no resizing, no minimise or maximise button, centred on
+    // the screen whenever it is shown.
+    void SetDialogBorder(int clientWidth, int clientHeight);
+    QWidget* ClientArea() const { return client_; }
+
+    // Closes the window as its close button does.
+    void Close() { close(); }
+    // Shows the window and keeps input away from every other window until it is closed;
+    // returns how it was closed.
+    int ShowModal();
+    // Closes a modal form with this result.
+    void SetModalResult(int result);
 
     // With key preview on, every key that goes down in the window reaches OnKeyDown before the
     // focused control, which then gets it as usual. Keys taken as shortcuts (Alt+letter of a
@@ -53,14 +80,39 @@ public:
     void SetKeyPreview(bool on);
     TKeyEvent OnKeyDown;
 
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void FitOuterSize();
+
+    QWidget* client_;
+    QRect outerBounds_;
+    bool centred_ = false;
+    int modalResult_ = mrNone;
+    QEventLoop* modalLoop_ = nullptr;
     QObject* keyPreview_ = nullptr;
 };
+
+// Where a control placed on `parent` lives: a form's client area, or the parent itself.
+QWidget* ClientOf(QWidget* parent);
 
 class TButton : public TControl<QPushButton> {
 public:
     TButton(QWidget* parent, const QString& caption, int left, int top, int width, int height);
     TNotifyEvent OnClick;
+
+    // Enter anywhere in the window presses the default button, Esc the cancel button.
+    void SetDefault();
+    void SetCancel();
+    // A result other than none closes the modal form the button is on once it is pressed.
+    void SetModalResult(int result) { modalResult_ = result; }
+
+private:
+    int modalResult_ = mrNone;
 };
 
 // A static text; an "&" in the caption marks the letter that, with Alt, focuses its buddy. It is

@@ -30,7 +30,7 @@ bool IsScrollKey(int key)
 } // namespace
 
 TTrackBar::TTrackBar(QWidget* parent, int left, int top, int width, int height)
-    : TControl<QSlider>(Qt::Horizontal, parent)
+    : TControl<QSlider>(Qt::Horizontal, ClientOf(parent))
 {
     setGeometry(left, top, width, height);
     setRange(0, 10);
@@ -89,8 +89,7 @@ void TTrackBar::SetFrequency(int32_t frequency)
 
 void TTrackBar::ScrolledByUser()
 {
-    if (OnChange)
-        Application->Guard(OnChange);
+    Fire(OnChange);
 }
 
 void TTrackBar::keyReleaseEvent(QKeyEvent* event)

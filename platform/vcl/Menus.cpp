@@ -1,0 +1,25 @@
+#include "platform/vcl/Menus.h"
+
+namespace vcl {
+
+TMainMenu::TMainMenu(TForm* form) : QObject(form), bar_(form->menuBar())
+{
+    // A desktop's global menu would take the bar out of the window and move every control up.
+    bar_->setNativeMenuBar(false);
+}
+
+TMenuItem::TMenuItem(TMainMenu* bar, const QString& caption)
+    : QObject(bar), menu_(bar->Bar()->addMenu(caption)), action_(menu_->menuAction())
+{
+    // A menu opens as a window of its own, which takes none of the form's font by itself.
+    menu_->setFont(bar->Bar()->font());
+}
+
+TMenuItem::TMenuItem(TMenuItem* menu, const QString& caption, const QKeySequence& shortCut)
+    : QObject(menu), action_(menu->Menu()->addAction(caption))
+{
+    action_->setShortcut(shortCut);
+    connect(action_, &QAction::triggered, this, [this] { Fire(OnClick); });
+}
+
+} // namespace vcl

@@ -1,0 +1,65 @@
+// Installing the built program into a folder of the test's own, as a desktop program: the
+// program, the manual where the menu entry starts it, the entry that the desktop's own checker
+// accepts, and the icon where desktops look for it.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestInstall : public QObject {
+    Q_OBJECT
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void installsAsADesktopProgram()
+    {
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        const QString buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), buildDir,
+                                               QStringLiteral("--prefix"), prefix.path()});
+        QVERIFY(install.waitForFinished(60000));
+        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+
+        const QString program = prefix.filePath(QStringLiteral("bin/kavenor"));
+        QVERIFY(QFileInfo(program).isExecutable());
+        const QString manual = prefix.filePath(QStringLiteral("share/kavenor/kavenor.txt"));
+        const QByteArray text = Read(manual);
+        QCOMPARE(text, Read(qEnvironmentVariable("KAVENOR_SOURCE_DIR") + QStringLiteral("/kavenor.txt")));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QVERIFY(QString(utf8(text)).contains(QStringLiteral("Nejdříve spusťte BSPlayer.")));
+        QVERIFY(!utf8.hasError());
+        QVERIFY(!Read(prefix.filePath(QStringLiteral("share/icons/hicolor/scalable/apps/kavenor.svg"))).isEmpty());
+
+        const QString entry = prefix.filePath(QStringLiteral("share/applications/kavenor.desktop"));
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(QStringLiteral("desktop-file-validate"), {entry});
+        QVERIFY(validate.waitForFinished(10000));
+        const QString verdict = QString::fromUtf8(validate.readAll());
+        QVERIFY2(validate.exitCode() == 0 && !verdict.contains(QStringLiteral("error")), qPrintable(verdict));
+
+        // The entry starts the installed program in the manual's folder, where F1 finds it.
+        QMap<QString, QString> keys;
+        for (const QString& line : QString::fromUtf8(Read(entry)).split('\n'))
+            if (const qsizetype equals = line.indexOf('='); equals > 0)
+                keys[line.left(equals)] = line.mid(equals + 1);
+        QCOMPARE(keys.value(QStringLiteral("Exec")), program);
+        QCOMPARE(QDir(keys.value(QStringLiteral("Path"))).filePath(QStringLiteral("kavenor.txt")), manual);
+        QCOMPARE(keys.value(QStringLiteral("Icon")), QStringLiteral("kavenor"));
+        QCOMPARE(keys.value(QStringLiteral("Name")), QStringLiteral("Kavenor"));
+        QVERIFY(keys.value(QStringLiteral("Comment")).contains(QStringLiteral("titulky")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"

@@ -1,0 +1,447 @@
+// The main window and the About box as the user meets them: every control's place, size,
+// caption, tab order and first state; the menu; F1 and Alt+H wherever the focus is; the About
+// box shown modally and closed every way. The windows are built as the program starts them, on
+// a scripted speech engine and player.
+#include "player/PlayerLink.h"
+#include "support/MessageBoxWatcher.h"
+#include "support/ScriptedPlayer.h"
+#include "support/ScriptedVoices.h"
+#include "support/TestMain.h"
+#include "ui/Program.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+#include <QAccessible>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using WidgetOf = std::function<QWidget*()>;
+
+// One row of a window's layout. A control's place is measured from its container: the client
+// area of its window, or the panel it sits on.
+struct Control {
+    const char* name;
+    WidgetOf widget;
+    WidgetOf container;
+    QRect place; // a width of -1: the control fits its caption
+    QString caption;
+    int tabOrder; // -1: none
+    bool tabStop;
+    bool enabled;
+};
+
+QWidget* MainClient() { return ui::Form1->ClientArea(); }
+QWidget* AboutClient() { return ui::AboutBox->ClientArea(); }
+QWidget* AboutPanel() { return ui::AboutBox->Panel1; }
+
+const std::vector<Control>& Layout()
+{
+    using namespace ui;
+    static const std::vector<Control> controls = {
+        {"Bevel1", [] { return Form1->Bevel1; }, MainClient, {0, 0, 536, 2}, "", -1, false, true},
+        {"Button1", [] { return Form1->Button1; }, MainClient, {226, 282, 75, 25}, "Start", 0, true, false},
+        {"Button2", [] { return Form1->Button2; }, MainClient, {226, 234, 75, 25}, "Otevřít titulky", 1, true, false},
+        {"hlasstatic", [] { return Form1->hlasstatic; }, MainClient, {64, 48, 31, 17}, "&Hlas", 2, false, true},
+        {"hlaslist", [] { return Form1->hlaslist; }, MainClient, {96, 48, 121, 97}, "", 3, true, true},
+        {"vyberhlasbtn", [] { return Form1->vyberhlasbtn; }, MainClient, {120, 168, 75, 25}, "Vyber hlas", 4, true, true},
+        {"Panel1", [] { return AboutBox->Panel1; }, AboutClient, {8, 24, 281, 161}, "", 0, false, true},
+        {"ProgramIcon", [] { return AboutBox->ProgramIcon; }, AboutPanel, {8, 8, 65, 57}, "", -1, false, true},
+        {"ProductName", [] { return AboutBox->ProductName; }, AboutPanel, {88, 16, -1, 0}, "Kavenor", -1, false, true},
+        {"Version", [] { return AboutBox->Version; }, AboutPanel, {88, 40, -1, 0}, "Verze 1.0", -1, false, true},
+        {"Copyright", [] { return AboutBox->Copyright; }, AboutPanel, {8, 72, -1, 0}, "Copyright © 2026 Kavenor", -1, false, true},
+        {"Comments", [] { return AboutBox->Comments; }, AboutPanel, {8, 96, -1, 0}, "", -1, false, true},
+        {"OKButton", [] { return AboutBox->OKButton; }, AboutClient, {111, 188, 75, 25}, "OK", 1, true, true},
+    };
+    return controls;
+}
+
+using ItemOf = std::function<vcl::TMenuItem*()>;
+
+// One menu of the bar, or one item of a menu.
+struct MenuEntry {
+    const char* name;
+    ItemOf item;
+    ItemOf menu; // empty: a menu on the bar
+    int position;
+    QString caption;
+    QKeySequence shortCut;
+};
+
+const std::vector<MenuEntry>& Menu()
+{
+    using ui::Form1;
+    static const std::vector<MenuEntry> entries = {
+        {"Program1", [] { return Form1->Program1; }, {}, 0, "&Program", {}},
+        {"Konec1", [] { return Form1->Konec1; }, [] { return Form1->Program1; }, 0, "&Konec", {}},
+        {"Npovda2", [] { return Form1->Npovda2; }, {}, 1, "&Nápověda", {}},
+        {"Nvod1", [] { return Form1->Nvod1; }, [] { return Form1->Npovda2; }, 0, "Ná&vod", QKeySequence(Qt::Key_F1)},
+        {"Oprogramu1", [] { return Form1->Oprogramu1; }, [] { return Form1->Npovda2; }, 1, "&O programu", {}},
+    };
+    return entries;
+}
+
+QString CaptionOf(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    return {};
+}
+
+// The room a control's caption is drawn in.
+QRect CaptionRoom(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    return widget->contentsRect();
+}
+
+// Where a widget is, in the coordinates of another.
+QRect PlaceIn(QWidget* widget, QWidget* container)
+{
+    return QRect(widget->mapToGlobal(QPoint()) - container->mapToGlobal(QPoint()), widget->size());
+}
+
+// The places of the controls that take the Tab key in `window`, in the order Tab visits them.
+QStringList TabStopsInOrder(QWidget* window)
+{
+    QStringList order;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        for (const Control& control : Layout())
+            if (control.tabStop && control.widget() == w)
+                order << control.name;
+    return order;
+}
+
+QStringList TabStopsByTable(QWidget* window)
+{
+    std::vector<const Control*> stops;
+    for (const Control& control : Layout())
+        if (control.tabStop && control.widget()->window() == window)
+            stops.push_back(&control);
+    std::sort(stops.begin(), stops.end(),
+              [](const Control* a, const Control* b) { return a->tabOrder < b->tabOrder; });
+    QStringList order;
+    for (const Control* control : stops)
+        order << control->name;
+    return order;
+}
+
+// A manual that records being opened: an executable file is started rather than opened, so a
+// script named like the manual leaves a line each time the shell gets it.
+class RecordingManual {
+public:
+    RecordingManual()
+    {
+        QFile script(dir_.filePath(QString::fromUtf8(ui::ManualFileName)));
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\necho opened >> \"$0.log\"\n");
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    QString Folder() const { return dir_.path(); }
+    int Openings() const
+    {
+        QFile log(dir_.filePath(QString::fromUtf8(ui::ManualFileName) + ".log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedVoices> voices_;
+    std::unique_ptr<ScriptedPlayerClass> player_;
+    QString startFolder_ = QDir::currentPath();
+
+    // Opens the About box from its menu item and runs `whileShown` once the box is the active
+    // window; closes the box with OK if it is still open then, so a failing test never hangs.
+    void ShowAboutBox(std::function<void()> whileShown)
+    {
+        QTimer::singleShot(0, ui::AboutBox, [whileShown] {
+            if (QTest::qWaitFor([] { return ui::AboutBox->isActiveWindow(); }, 5000))
+                whileShown();
+            else
+                QTest::qFail("the About box never became the active window", __FILE__, __LINE__);
+            if (ui::AboutBox->isVisible())
+                ui::AboutBox->OKButton->click();
+        });
+        ui::Form1->Oprogramu1->Action()->trigger();
+    }
+
+    void ClickInMainWindow(QWidget* control)
+    {
+        const QPoint at = control->mapTo(ui::Form1, control->rect().center());
+        QTest::mouseClick(ui::Form1->windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+private slots:
+    void init()
+    {
+        voices_ = std::make_unique<ScriptedVoices>(std::vector<std::string>{"Anna", "Jan"});
+        player_ = std::make_unique<ScriptedPlayerClass>(player::PlayerClassName);
+        QVERIFY(ui::StartUp());
+        QVERIFY(QTest::qWaitForWindowActive(ui::Form1));
+    }
+
+    void cleanup()
+    {
+        ui::End();
+        player_.reset();
+        voices_.reset();
+        player::PlayerWindow = nullptr;
+        QDir::setCurrent(startFolder_);
+    }
+
+    void window()
+    {
+        QCOMPARE(ui::Form1->windowTitle(), QStringLiteral("Kavenor"));
+        QCOMPARE(ui::Form1->frameGeometry(), QRect(192, 107, 544, 375));
+        QVERIFY(!ui::Form1->windowIcon().pixmap(32).isNull());
+        QCOMPARE(ui::Form1->Timer->Interval(), 100);
+        QVERIFY(!ui::Form1->Timer->Enabled());
+        QCOMPARE(QApplication::focusWidget(), ui::Form1->hlaslist);
+
+        // Screen readers find it as a window of that name.
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(ui::Form1);
+        QVERIFY(reader);
+        QCOMPARE(reader->role(), QAccessible::Window);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Kavenor"));
+
+        QVERIFY(!ui::AboutBox->isVisible());
+        QCOMPARE(ui::AboutBox->windowTitle(), QStringLiteral("O programu"));
+        QCOMPARE(ui::AboutBox->size(), QSize(298, 213));
+        QCOMPARE(ui::AboutBox->minimumSize(), ui::AboutBox->maximumSize());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<int>("row");
+        for (size_t i = 0; i < Layout().size(); ++i)
+            QTest::newRow(Layout()[i].name) << int(i);
+    }
+    void layout()
+    {
+        QFETCH(int, row);
+        const Control& control = Layout()[size_t(row)];
+        ShowAboutBox([control] {
+            QWidget* widget = control.widget();
+            const QRect place = PlaceIn(widget, control.container());
+            QCOMPARE(place.topLeft(), control.place.topLeft());
+            if (control.place.width() >= 0)
+                QCOMPARE(place.size(), control.place.size());
+            QCOMPARE(CaptionOf(widget), control.caption);
+            QCOMPARE(widget->isEnabled(), control.enabled);
+            QCOMPARE(bool(widget->focusPolicy() & Qt::TabFocus), control.tabStop);
+            QVERIFY(widget->isVisible());
+            QCOMPARE(widget->font().pixelSize(), 11);
+
+            // The caption shows whole: its text, as the face found draws it, fits the room.
+            QString shown = control.caption;
+            shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+            const QFontMetrics metrics(widget->font());
+            const QRect room = CaptionRoom(widget);
+            if (!shown.isEmpty())
+                QVERIFY2(metrics.horizontalAdvance(shown) <= room.width() && metrics.height() <= room.height(),
+                         qPrintable(QStringLiteral("%1 x %2 px of text in %3 x %4 px, face %5")
+                                        .arg(metrics.horizontalAdvance(shown)).arg(metrics.height())
+                                        .arg(room.width()).arg(room.height())
+                                        .arg(QFontInfo(widget->font()).family())));
+
+            // Below the menu bar, never under it.
+            if (widget->window() == ui::Form1)
+                QVERIFY(!PlaceIn(widget, ui::Form1).intersects(PlaceIn(ui::Form1->mainmenu->Bar(), ui::Form1)));
+
+            if (control.tabStop)
+                QCOMPARE(TabStopsInOrder(widget->window()).indexOf(control.name),
+                         TabStopsByTable(widget->window()).indexOf(control.name));
+        });
+    }
+
+    void menu_data()
+    {
+        QTest::addColumn<int>("row");
+        for (size_t i = 0; i < Menu().size(); ++i)
+            QTest::newRow(Menu()[i].name) << int(i);
+    }
+    void menu()
+    {
+        QFETCH(int, row);
+        const MenuEntry& entry = Menu()[size_t(row)];
+        vcl::TMenuItem* item = entry.item();
+        const QList<QAction*> siblings =
+            entry.menu ? entry.menu()->Menu()->actions() : ui::Form1->mainmenu->Bar()->actions();
+        QCOMPARE(siblings.indexOf(item->Action()), entry.position);
+        QCOMPARE(item->Caption(), entry.caption);
+        QCOMPARE(item->ShortCut(), entry.shortCut);
+        QVERIFY(item->Enabled());
+    }
+
+    void resizingMovesNoControl()
+    {
+        const QList<QWidget*> controls = ui::Form1->ClientArea()->findChildren<QWidget*>();
+        QList<QRect> before;
+        for (QWidget* control : controls)
+            before << PlaceIn(control, ui::Form1->ClientArea());
+        for (const QSize size : {QSize(300, 200), QSize(900, 700)}) {
+            ui::Form1->resize(size);
+            QTRY_COMPARE(ui::Form1->size(), size);
+            for (int i = 0; i < controls.size(); ++i)
+                QCOMPARE(PlaceIn(controls[i], ui::Form1->ClientArea()), before[i]);
+        }
+    }
+
+    void manualOpensWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<QString>("control"); // empty: the menu item is chosen instead
+        QTest::newRow("voice list") << "hlaslist";
+        QTest::newRow("Vyber hlas") << "vyberhlasbtn";
+        QTest::newRow("Otevřít titulky") << "Button2";
+        QTest::newRow("Start") << "Button1";
+        QTest::newRow("menu item") << "";
+    }
+    void manualOpensWhereverTheFocusIs()
+    {
+        QFETCH(QString, control);
+        RecordingManual manual;
+        QVERIFY(QDir::setCurrent(manual.Folder()));
+
+        if (control.isEmpty()) {
+            ui::Form1->Nvod1->Action()->trigger();
+        } else {
+            auto found = std::find_if(Layout().begin(), Layout().end(),
+                                      [&](const Control& c) { return control == c.name; });
+            QWidget* widget = found->widget();
+            widget->setEnabled(true);
+            widget->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), widget);
+            QTest::keyClick(widget, Qt::Key_F1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(manual.Openings(), 1, 10000);
+    }
+
+    void missingManualShowsNothingOfOurs()
+    {
+        QTemporaryDir empty;
+        QVERIFY(QDir::setCurrent(empty.path()));
+        QStringList errors;
+        vcl::Application->OnException = [&](const std::exception& e) { errors << e.what(); };
+        MessageBoxWatcher boxes;
+
+        QTest::keyClick(ui::Form1->hlaslist, Qt::Key_F1);
+        vcl::Application->OnException = nullptr;
+
+        QCOMPARE(errors, QStringList());
+        QVERIFY(boxes.Boxes().isEmpty());
+        QVERIFY(ui::Form1->isVisible());
+    }
+
+    void altHFocusesTheVoiceList_data()
+    {
+        QTest::addColumn<bool>("listEnabled");
+        QTest::newRow("list and label enabled") << true;
+        QTest::newRow("voice already selected") << false;
+    }
+    void altHFocusesTheVoiceList()
+    {
+        QFETCH(bool, listEnabled);
+        // Where the focus is once the list is done with.
+        QWidget* elsewhere = listEnabled ? static_cast<QWidget*>(ui::Form1->vyberhlasbtn)
+                                         : ui::Form1->Button2;
+        elsewhere->setEnabled(true);
+        for (QWidget* voiceChoice : {static_cast<QWidget*>(ui::Form1->hlaslist),
+                                     static_cast<QWidget*>(ui::Form1->hlasstatic),
+                                     static_cast<QWidget*>(ui::Form1->vyberhlasbtn)})
+            if (voiceChoice != elsewhere)
+                voiceChoice->setEnabled(listEnabled);
+        elsewhere->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
+
+        QTest::keyClick(elsewhere, Qt::Key_H, Qt::AltModifier);
+
+        QCOMPARE(QApplication::focusWidget(),
+                 listEnabled ? static_cast<QWidget*>(ui::Form1->hlaslist) : elsewhere);
+    }
+
+    void aboutBoxIsTheSameEachTime()
+    {
+        QList<QWidget*> shown;
+        for (int i = 0; i < 2; ++i)
+            ShowAboutBox([&] { shown << QApplication::activeModalWidget(); });
+        QCOMPARE(shown, (QList<QWidget*>{ui::AboutBox, ui::AboutBox}));
+        QCOMPARE(ui::AboutBox->ProductName->text(), QStringLiteral("Kavenor"));
+        QVERIFY(!ui::AboutBox->ProgramIcon->pixmap().isNull());
+        QVERIFY(!ui::AboutBox->isVisible());
+    }
+
+    void aboutBoxClosesEveryWay_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("OK") << "OK";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("close button") << "close button";
+    }
+    void aboutBoxClosesEveryWay()
+    {
+        QFETCH(QString, how);
+        bool closed = false;
+        ShowAboutBox([&] {
+            QWidget* focus = QApplication::focusWidget();
+            QCOMPARE(focus, ui::AboutBox->OKButton);
+            if (how == "OK") {
+                QTest::mouseClick(ui::AboutBox->OKButton, Qt::LeftButton);
+            } else if (how == "Enter") {
+                QTest::keyClick(focus, Qt::Key_Return);
+            } else if (how == "Esc") {
+                QTest::keyClick(focus, Qt::Key_Escape);
+            } else {
+                QCloseEvent close; // as the window manager sends it for the title bar's button
+                QCoreApplication::sendEvent(ui::AboutBox->windowHandle(), &close);
+            }
+            closed = !ui::AboutBox->isVisible();
+        });
+        QVERIFY(closed);
+        QTRY_VERIFY(ui::Form1->isActiveWindow());
+    }
+
+    void mainWindowTakesNoInputWhileTheAboutBoxShows()
+    {
+        RecordingManual manual;
+        QVERIFY(QDir::setCurrent(manual.Folder()));
+        int clicks = 0;
+        ui::Form1->vyberhlasbtn->OnClick = [&] { ++clicks; };
+
+        ShowAboutBox([&] {
+            ClickInMainWindow(ui::Form1->vyberhlasbtn);
+            QTest::keyClick(ui::AboutBox->windowHandle(), Qt::Key_F1);
+        });
+        QCOMPARE(clicks, 0);
+
+        // Once the box is closed the same input gets through: one click, one opening.
+        QTRY_VERIFY(ui::Form1->isActiveWindow());
+        ClickInMainWindow(ui::Form1->vyberhlasbtn);
+        QCOMPARE(clicks, 1);
+        QTest::keyClick(ui::Form1->windowHandle(), Qt::Key_F1);
+        QTRY_COMPARE_WITH_TIMEOUT(manual.Openings(), 1, 10000);
+        QTest::qWait(300);
+        QCOMPARE(manual.Openings(), 1);
+    }
+};
+
+KAVENOR_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
