@@ -48,6 +48,12 @@ const std::vector<Control>& Layout()
         {"hlasstatic", [] { return Form1->hlasstatic; }, MainClient, {64, 48, 31, 17}, "&Hlas", 2, false, true},
         {"hlaslist", [] { return Form1->hlaslist; }, MainClient, {96, 48, 121, 97}, "", 3, true, true},
         {"vyberhlasbtn", [] { return Form1->vyberhlasbtn; }, MainClient, {120, 168, 75, 25}, "Vyber hlas", 4, true, true},
+        {"speedtb", [] { return Form1->speedtb; }, MainClient, {312, 32, 150, 45}, "", 5, true, false},
+        {"pitchtb", [] { return Form1->pitchtb; }, MainClient, {312, 104, 150, 45}, "", 6, true, false},
+        {"volumetb", [] { return Form1->volumetb; }, MainClient, {312, 176, 150, 45}, "", 7, true, false},
+        {"speedstatic", [] { return Form1->speedstatic; }, MainClient, {368, 56, 45, 17}, "Rychlost", 8, false, false},
+        {"pitchstatic", [] { return Form1->pitchstatic; }, MainClient, {368, 136, 33, 17}, "Výška", 9, false, false},
+        {"volumestatic", [] { return Form1->volumestatic; }, MainClient, {368, 208, 44, 17}, "Hlasitost", 10, false, false},
         {"Panel1", [] { return AboutBox->Panel1; }, AboutClient, {8, 24, 281, 161}, "", 0, false, true},
         {"ProgramIcon", [] { return AboutBox->ProgramIcon; }, AboutPanel, {8, 8, 65, 57}, "", -1, false, true},
         {"ProductName", [] { return AboutBox->ProductName; }, AboutPanel, {88, 16, -1, 0}, "Kavenor", -1, false, true},
@@ -312,6 +318,7 @@ private slots:
         QTest::newRow("Vyber hlas") << "vyberhlasbtn";
         QTest::newRow("Otevřít titulky") << "Button2";
         QTest::newRow("Start") << "Button1";
+        QTest::newRow("speed") << "speedtb";
         QTest::newRow("menu item") << "";
     }
     void manualOpensWhereverTheFocusIs()
