@@ -46,6 +46,7 @@ public:
     // When the sample at this index arrived.
     Clock::time_point ArrivalOf(size_t index) const;
     size_t Size() const { return samples_.size(); }
+    const std::vector<int16_t>& Samples() const { return samples_; }
 
 private:
     QProcess parec_;
