@@ -1,6 +1,7 @@
 // What the cue timing costs: Start's silent catch-up over a 100,000-line file, and one tick of
 // the timer with nothing due and with a cue that falls due. The player is a scripted window and
 // the voice records texts, so the figures are the program's own work alone.
+#include "Figures.h"
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"
 #include "player/PlayerLink.h"
@@ -22,13 +23,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void Report(const char* what, std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-44s median %8.4f ms  p95 %8.4f ms  max %8.4f ms  (n=%zu)\n", what,
-                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), ms.size());
 }
 
 std::string SubtitleLines(int count)
@@ -76,7 +70,7 @@ int main(int argc, char** argv)
         form.Timer->SetEnabled(false);
     }
     std::printf("catch-up skipped to: %s\n", ui::PendingCue.Text.c_str());
-    Report("Start: catch-up over 100,000 lines", catchUp);
+    bench::PrintFigures("Start: catch-up over 100,000 lines", catchUp);
 
     ui::Subtitles.Open(path);
     ui::Subtitles.ReadLine(ui::PendingCue.Text);
@@ -95,8 +89,8 @@ int main(int argc, char** argv)
         form.TimerTimer();
         due.push_back(Ms(Clock::now() - t0));
     }
-    Report("tick, nothing due (one position query)", idle);
-    Report("tick, a cue due (speak, read, parse)", due);
+    bench::PrintFigures("tick, nothing due (one position query)", idle);
+    bench::PrintFigures("tick, a cue due (speak, read, parse)", due);
 
     speech::TTSCentral = nullptr;
     com::CoUninitialize();

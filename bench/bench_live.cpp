@@ -1,12 +1,12 @@
 // The program on real parts: how long after a subtitle line falls due on mpv's clock its first
 // sound reaches the PulseAudio sink. Includes the 100 ms tick, synthesis and the sound path.
+#include "Figures.h"
 #include "support/LiveRig.h"
 #include "support/PrivateBus.h"
 
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -38,15 +38,9 @@ int main(int argc, char** argv)
             if (auto heard = rig.FirstSoundAfter(due - std::chrono::milliseconds(20)))
                 late.push_back(std::chrono::duration<double, std::milli>(*heard - due).count());
         }
-        std::sort(late.begin(), late.end());
-        if (!late.empty()) {
-            std::printf("due time to first sound on the sink, %zu of %d lines heard:\n",
-                        late.size(), lines);
-            std::printf("  median %.0f ms, p90 %.0f ms, min %.0f ms, max %.0f ms\n",
-                        late[late.size() / 2], late[late.size() * 9 / 10], late.front(),
-                        late.back());
-            result = 0;
-        }
+        std::printf("%zu of %d lines heard\n", late.size(), lines);
+        bench::PrintFigures("due time to first sound on the sink", late);
+        result = late.empty() ? 1 : 0;
     }
     com::CoUninitialize();
     return result;

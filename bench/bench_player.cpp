@@ -1,5 +1,6 @@
 // What following the player costs: one position query's round trip to a real MPRIS player (mpv
 // with mpv-mpris on a private bus), and the processor time a 100 ms tick takes.
+#include "Figures.h"
 #include "support/MpvPlayer.h"
 #include "support/PrivateBus.h"
 
@@ -44,12 +45,6 @@ double CpuPerTick(int ticks, const std::function<void()>& work)
     return (CpuSeconds() - before) * 1000.0 / ticks;
 }
 
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,9 +73,7 @@ int main(int argc, char** argv)
         roundTrips.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::printf("position query round trip, %d queries to mpv while playing:\n", Queries);
-    std::printf("  median %.3f ms, p95 %.3f ms, max %.3f ms\n", Percentile(roundTrips, 0.5),
-                Percentile(roundTrips, 0.95), Percentile(roundTrips, 1.0));
+    bench::PrintFigures("position query round trip to mpv while playing", roundTrips);
 
     constexpr int Ticks = 100;
     const double idle = CpuPerTick(Ticks, [] {});

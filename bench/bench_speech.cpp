@@ -1,5 +1,6 @@
 // Prints how fast the speech engine answers: a text to its first sample, a discard to silence,
 // and listing the voices. Starts its own PulseAudio daemon with a null sink.
+#include "Figures.h"
 #include "platform/com/Com.h"
 #include "platform/sapi/SpeechEngine.h"
 #include "speech/Speech.h"
@@ -24,14 +25,6 @@ namespace {
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void Print(const char* what, std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * ms.size()))]; };
-    std::printf("%-58s n=%-3zu median %7.2f ms  p90 %7.2f ms  min %7.2f  max %7.2f\n", what, ms.size(),
-                at(0.5), at(0.9), ms.front(), ms.back());
 }
 
 com::ComPtr<ITTSEnumA> NewEnum()
@@ -105,8 +98,8 @@ int main(int argc, char** argv)
             ListAll(voices.Get());
             relist.push_back(Ms(Clock::now() - b));
         }
-        Print("listing all voices: new enumerator, Reset, Next to the end", create);
-        Print("listing all voices again: Reset, Next to the end", relist);
+        bench::PrintFigures("listing all voices: new enumerator, Reset, Next to the end", create);
+        bench::PrintFigures("listing all voices again: Reset, Next to the end", relist);
     }
 
     // TextData to the first sample handed to the audio destination.
@@ -125,8 +118,8 @@ int main(int argc, char** argv)
             first.push_back(Ms(*dest->FirstWriteTime() - t0));
             central->AudioReset();
         }
-        Print("TextData call itself (returns before speech)", call);
-        Print("TextData to first sample handed on (short line)", first);
+        bench::PrintFigures("TextData call itself (returns before speech)", call);
+        bench::PrintFigures("TextData to first sample handed on (short line)", first);
     }
 
     testsupport::PulseServer server;
@@ -166,9 +159,9 @@ int main(int argc, char** argv)
             monitor.Pump(800);
             toSilence.push_back(Ms(monitor.ArrivalOf(monitor.EndOfLoud(1000)) - r0));
         }
-        Print("TextData to first loud sample on the sink's monitor", toSound);
-        Print("AudioReset call itself", resetCall);
-        Print("AudioReset to last loud sample on the sink's monitor", toSilence);
+        bench::PrintFigures("TextData to first loud sample on the sink's monitor", toSound);
+        bench::PrintFigures("AudioReset call itself", resetCall);
+        bench::PrintFigures("AudioReset to last loud sample on the sink's monitor", toSilence);
     }
     com::CoUninitialize();
     return 0;

@@ -59,6 +59,11 @@ Clock::duration SampleSpan(size_t samples)
 
 UserSession::~UserSession()
 {
+    EndProgram();
+}
+
+void UserSession::EndProgram()
+{
     if (program_.state() != QProcess::NotRunning) {
         program_.terminate();
         if (!program_.waitForFinished(3000)) {
@@ -66,6 +71,8 @@ UserSession::~UserSession()
             program_.waitForFinished(3000);
         }
     }
+    program_.readAll();
+    mainWindow_.clear();
 }
 
 bool UserSession::Fail(const QString& what)
@@ -291,11 +298,15 @@ void UserSession::LearnFilmClock()
     ties_.push_back(tie);
 }
 
-std::optional<Clock::time_point> UserSession::WhenFilmReached(int filmMs) const
+std::optional<Clock::time_point> UserSession::WhenFilmReached(int filmMs, Clock::time_point since) const
 {
     for (size_t i = 0; i < ties_.size(); ++i) {
-        const Clock::time_point reached = std::max(ties_[i].from, ties_[i].zero + milliseconds(filmMs));
-        if (i + 1 == ties_.size() || reached < ties_[i + 1].from)
+        const bool last = i + 1 == ties_.size();
+        if (!last && ties_[i + 1].from <= since)
+            continue;
+        const Clock::time_point reached =
+            std::max({ties_[i].from, since, ties_[i].zero + milliseconds(filmMs)});
+        if (last || reached < ties_[i + 1].from)
             return reached <= Clock::now() ? std::optional(reached) : std::nullopt;
     }
     return std::nullopt;

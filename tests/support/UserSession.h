@@ -43,6 +43,8 @@ public:
     Clock::time_point WindowShownAt() const { return windowShownAt_; }
     qint64 ProgramId() const { return program_.processId(); }
     MpvPlayer& Player() { return *player_; }
+    // Ends the program, so that it can be launched again.
+    void EndProgram();
 
     // What the user does. Each waits for what the user would see or hear next and returns
     // false, with the reason in Error(), when it does not come.
@@ -65,9 +67,9 @@ public:
     // Lets everything run for ms milliseconds while the recorder listens.
     void Listen(int ms);
 
-    // The first moment the playing film's position reached filmMs, by the player's own clock:
-    // at once when a seek jumped past it; none when the film has not reached it.
-    std::optional<Clock::time_point> WhenFilmReached(int filmMs) const;
+    // The first moment (since `since`) the playing film's position reached filmMs, by the
+    // player's own clock: at once when a seek jumped past it; none when the film has not yet.
+    std::optional<Clock::time_point> WhenFilmReached(int filmMs, Clock::time_point since = {}) const;
     // Where the film was at a moment after Start.
     int FilmMsAt(Clock::time_point moment) const;
 
