@@ -129,8 +129,13 @@ bool UserSession::Launch(const QString& folder)
             mainWindow_ = found.first();
             return true;
         }
-        monitor_.Pump(2);
+        Listen(2);
     }
+    if (program_.state() == QProcess::NotRunning)
+        return Fail(program_.exitStatus() == QProcess::CrashExit
+                        ? QStringLiteral("the program crashed before its window showed")
+                        : QStringLiteral("the program ended with exit code %1 before its window showed")
+                              .arg(program_.exitCode()));
     return Fail(QStringLiteral("the program's window did not show"));
 }
 

@@ -28,7 +28,10 @@ bool XServer::Start(QString* error)
     process_.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                    QStringLiteral("tcp"),
+                    // Without it the server resets whenever its last client leaves, and a
+                    // program connecting meanwhile finds no display.
+                    QStringLiteral("-noreset")});
     if (!process_.waitForStarted(5000)) {
         *error = QStringLiteral("Xvfb does not start (is the xvfb package installed?)");
         return false;
