@@ -39,6 +39,8 @@ constexpr int kCtrlSpacingMs = 5000;
 constexpr int kCtrlAfterOnsetMs = 800;
 constexpr int kWaitMs = 15000;
 constexpr auto kEarly = 60ms;
+// The null sink plays digital silence: anything above this is the voice, its quiet edges too.
+constexpr int kAudible = 100;
 
 double Ms(Clock::duration d)
 {
@@ -101,6 +103,7 @@ Usage UsageOfTree(qint64 root)
 class PositionQueries {
 public:
     struct Query {
+        QString sender;
         Clock::time_point asked;
         Clock::time_point answered;
         qlonglong us = -1;
@@ -118,16 +121,42 @@ public:
         return monitor_.waitForStarted(5000);
     }
 
-    // The queries answered so far from connections other than `except`.
-    std::vector<Query> Answered(const QString& except)
+    // The queries answered so far, from the connection `sender` or (`others`) from all but it.
+    std::vector<Query> Answered(const QString& sender, bool others)
     {
         Read();
         std::vector<Query> answered;
         for (const auto& [key, query] : queries_)
-            if (key.first != except && query.us >= 0)
+            if ((key.first == sender) != others && query.us >= 0)
                 answered.push_back(query);
         std::sort(answered.begin(), answered.end(), [](const Query& a, const Query& b) { return a.asked < b.asked; });
         return answered;
+    }
+
+    // How much later than the truth dbus-monitor, a process of its own, stamps what it sees:
+    // our own position queries, timed here, against its stamps of their answers. Subtracted
+    // from every stamp from then on.
+    double MeasureLag(MpvPlayer& player, const QString& self)
+    {
+        const size_t before = Answered(self, false).size();
+        std::vector<Clock::time_point> answers;
+        for (int i = 0; i < 40; ++i) {
+            player.PositionMicroseconds();
+            answers.push_back(Clock::now());
+            QCoreApplication::processEvents();
+            usleep(10000);
+        }
+        for (int i = 0; i < 50; ++i) { // dbus-monitor's output follows
+            QCoreApplication::processEvents();
+            usleep(10000);
+        }
+        const std::vector<Query> own = Answered(self, false);
+        std::vector<double> lags;
+        for (size_t i = 0; i < answers.size() && before + i < own.size(); ++i)
+            lags.push_back(Ms(own[before + i].answered - answers[i]));
+        lag_ = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(bench::Percentile(lags, 0.5)));
+        return Ms(lag_);
     }
 
 private:
@@ -143,8 +172,11 @@ private:
             }
             arguments_ << line;
             if (header_.value("kind") == QLatin1String("call") && arguments_.size() == 2 &&
-                arguments_[1] == QLatin1String("string \"Position\""))
-                queries_[{header_.value("sender"), header_.value("serial")}].asked = Time(header_);
+                arguments_[1] == QLatin1String("string \"Position\"")) {
+                Query& query = queries_[{header_.value("sender"), header_.value("serial")}];
+                query.sender = header_.value("sender");
+                query.asked = Time(header_);
+            }
             if (header_.value("kind") == QLatin1String("return") && arguments_.size() == 1) {
                 auto query = queries_.find({header_.value("destination"), header_.value("reply_serial")});
                 if (query != queries_.end() && line.startsWith(QLatin1String("variant"))) {
@@ -173,12 +205,13 @@ private:
     Clock::time_point Time(const QMap<QString, QString>& header) const
     {
         const double wall = header.value("time").toDouble();
-        return Clock::time_point(wallToSteady_ +
+        return Clock::time_point(wallToSteady_ - lag_ +
                                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall)));
     }
 
     QProcess monitor_;
     Clock::duration wallToSteady_{};
+    Clock::duration lag_{};
     QMap<QString, QString> header_;
     QStringList arguments_;
     std::map<std::pair<QString, QString>, Query> queries_;
@@ -207,11 +240,11 @@ CueFigures HearCues(UserSession& session, PositionQueries& queries, const QStrin
         if (!ListenUntilFilmAt(session, dueMs + kCueSpacingMs / 2, since))
             break;
         const Clock::time_point due = *session.WhenFilmReached(dueMs, since);
-        const std::optional<UserSession::Sound> sound = session.FirstSoundFrom(due - kEarly);
+        const std::optional<UserSession::Sound> sound = session.FirstSoundFrom(due - kEarly, kAudible);
         if (sound && sound->start < due + std::chrono::milliseconds(kCueSpacingMs / 2)) {
             figures.dueToSound.push_back(Ms(sound->start - due));
             // The first answer that showed the line due is the tick that handed it on.
-            for (const PositionQueries::Query& q : queries.Answered(except)) {
+            for (const PositionQueries::Query& q : queries.Answered(except, true)) {
                 if (q.asked < due - kEarly || (q.us + 500) / 1000 < dueMs)
                     continue;
                 figures.tickWait.push_back(Ms(q.asked - due));
@@ -281,9 +314,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString self = QDBusConnection::sessionBus().baseService();
+    const double lag = queries.MeasureLag(session.Player(), self);
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::printf("the built program, driven by the keyboard on private services; random seed %u\n\n", seed);
+    std::printf("the built program, driven by the keyboard on private services; random seed %u\n", seed);
+    std::printf("dbus-monitor stamps the bus %.3f ms late (median over 40 of our own queries); taken off\n\n", lag);
 
     // Launch to window.
     std::vector<double> launches;
@@ -322,7 +357,7 @@ int main(int argc, char** argv)
             break;
         const Clock::time_point due = *session.WhenFilmReached(dueMs, programFrom);
         std::optional<UserSession::Sound> line;
-        for (int waited = 0; !(line = session.FirstSoundFrom(due - kEarly)) && waited < 3000; waited += 10)
+        for (int waited = 0; !(line = session.FirstSoundFrom(due - kEarly, kAudible)) && waited < 3000; waited += 10)
             session.Listen(10);
         if (!line)
             continue;
@@ -331,7 +366,7 @@ int main(int argc, char** argv)
         if (!session.PressCtrl(&after, &before))
             return Fail("Ctrl", session);
         session.Listen(1000);
-        const std::optional<UserSession::Sound> cut = session.FirstSoundFrom(due - kEarly);
+        const std::optional<UserSession::Sound> cut = session.FirstSoundFrom(due - kEarly, kAudible);
         if (!cut)
             continue;
         silenceAfter.push_back(Ms(cut->end - after));

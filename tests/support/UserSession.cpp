@@ -336,14 +336,14 @@ Clock::time_point UserSession::TimeOfSample(size_t index) const
     return origin_ + SampleSpan(index);
 }
 
-std::vector<UserSession::Sound> UserSession::Sounds() const
+std::vector<UserSession::Sound> UserSession::Sounds(int threshold) const
 {
     const std::vector<int16_t>& samples = monitor_.Samples();
     const size_t pause = size_t(testsupport::MonitorRecorder::kRate) * kPauseMs / 1000;
     std::vector<Sound> sounds;
     std::optional<size_t> first, last;
     for (size_t i = 0; i < samples.size(); ++i) {
-        if (std::abs(samples[i]) <= kLoud)
+        if (std::abs(samples[i]) <= threshold)
             continue;
         if (last && i - *last > pause) {
             sounds.push_back({TimeOfSample(*first), TimeOfSample(*last)});
@@ -358,9 +358,9 @@ std::vector<UserSession::Sound> UserSession::Sounds() const
     return sounds;
 }
 
-std::optional<UserSession::Sound> UserSession::FirstSoundFrom(Clock::time_point moment) const
+std::optional<UserSession::Sound> UserSession::FirstSoundFrom(Clock::time_point moment, int threshold) const
 {
-    for (const Sound& sound : Sounds())
+    for (const Sound& sound : Sounds(threshold))
         if (sound.start >= moment)
             return sound;
     return std::nullopt;

@@ -73,9 +73,11 @@ public:
     // Where the film was at a moment after Start.
     int FilmMsAt(Clock::time_point moment) const;
 
-    std::vector<Sound> Sounds() const;
+    // Stretches of samples louder than `threshold`: kLoud for speech, lower to catch its
+    // quiet edges too.
+    std::vector<Sound> Sounds(int threshold = kLoud) const;
     // The first stretch of speech that starts at or after a moment.
-    std::optional<Sound> FirstSoundFrom(Clock::time_point moment) const;
+    std::optional<Sound> FirstSoundFrom(Clock::time_point moment, int threshold = kLoud) const;
     // Writes what the sink played as a 16-bit mono WAV file.
     bool SaveRecording(const QString& path) const;
 
