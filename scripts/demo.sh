@@ -73,11 +73,16 @@ if [ -z "$desktop" ]; then
   exec build/kavenor_scenario "$film" "$folder/ukazka.txt" "$folder" "$folder/nahravka.wav"
 fi
 
-mpris_player_running() {
+# A film player on the session bus; browsers publish MPRIS too, but Kavenor prefers any film
+# player to them, so one is started beside a browser as well.
+film_player_running() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.ListNames 2>/dev/null | grep -q '"org\.mpris\.MediaPlayer2\.'
+    org.freedesktop.DBus.ListNames 2>/dev/null | grep -o '"org\.mpris\.MediaPlayer2\.[^"]*"' |
+    grep -qviE 'firefox|chromium|chrome|brave|opera|vivaldi|edge|epiphany'
 }
-if ! mpris_player_running; then
+if film_player_running; then
+  echo "A media player is already running: Kavenor follows it, so open $film in it."
+else
   echo "Starting a media player, paused on $film..."
   if command -v vlc >/dev/null; then
     setsid vlc --no-qt-privacy-ask --start-paused "$film" >/dev/null 2>&1 &
@@ -85,7 +90,7 @@ if ! mpris_player_running; then
     setsid mpv --pause --keep-open=yes "$film" >/dev/null 2>&1 &
   fi
   for _ in $(seq 100); do
-    mpris_player_running && break
+    film_player_running && break
     sleep 0.2
   done
 fi
