@@ -23,7 +23,7 @@ inline void PrintFigures(const char* what, const std::vector<double>& ms)
         std::printf("%-58s nothing measured\n", what);
         return;
     }
-    std::printf("%-58s n=%-4zu median %9.3f ms  p95 %9.3f ms  min %9.3f  max %9.3f\n", what, ms.size(),
+    std::printf("%-58s n=%-5zu median %10.4f ms  p95 %10.4f ms  min %10.4f  max %10.4f\n", what, ms.size(),
                 Percentile(ms, 0.5), Percentile(ms, 0.95), Percentile(ms, 0), Percentile(ms, 1));
 }
 
