@@ -37,7 +37,9 @@ public:
 
     // Starts the sound server, its recorder, the X server and the player, paused on the film.
     bool Start(const QString& film);
-    // Starts the program in `folder`, on a Czech desktop, and waits until its main window shows.
+    // Starts the program in `folder`, on a Czech desktop, and waits until its main window
+    // shows. The program is the `kavenor` built beside this executable (or one folder up), or
+    // the one the environment variable KAVENOR_PROGRAM names.
     bool Launch(const QString& folder);
     Clock::time_point LaunchedAt() const { return launchedAt_; }
     Clock::time_point WindowShownAt() const { return windowShownAt_; }
@@ -61,6 +63,8 @@ public:
     bool PressCtrl(Clock::time_point* after, Clock::time_point* before);
     // Moves the playing film to a place, as the player's own controls do, and learns its clock anew.
     bool SeekTo(int filmMs);
+    // The film's clock is learnt anew on resuming; the pause itself is not on it, so no line
+    // should fall due while the film is paused.
     bool PausePlayer();
     bool ResumePlayer();
 
