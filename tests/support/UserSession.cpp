@@ -1,0 +1,394 @@
+#include "support/UserSession.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using Clock = UserSession::Clock;
+using std::chrono::milliseconds;
+
+constexpr int kShowBoundMs = 30000;   // a program starting on a loaded machine
+constexpr int kAnswerBoundMs = 20000; // a window, a sound, the player's state
+constexpr int kQuietMs = 1000;        // quiet for this long: nothing more is coming
+
+const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// The program built beside the test executables, or the one KAVENOR_PROGRAM names.
+QString ProgramPath()
+{
+    const QString named = qEnvironmentVariable("KAVENOR_PROGRAM");
+    if (!named.isEmpty())
+        return named;
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {dir + "/kavenor", dir + "/../kavenor"})
+        if (QFileInfo(candidate).isExecutable())
+            return QFileInfo(candidate).canonicalFilePath();
+    return dir + "/../kavenor";
+}
+
+QDBusMessage CallPlayer(const QString& busName, const QString& interface, const QString& method,
+                        const QVariantList& arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, MprisPath, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+}
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// How long the sink takes to play this many samples.
+Clock::duration SampleSpan(size_t samples)
+{
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(samples) / testsupport::MonitorRecorder::kRate));
+}
+
+} // namespace
+
+UserSession::~UserSession()
+{
+    EndProgram();
+}
+
+void UserSession::EndProgram()
+{
+    if (program_.state() != QProcess::NotRunning) {
+        program_.terminate();
+        if (!program_.waitForFinished(3000)) {
+            program_.kill();
+            program_.waitForFinished(3000);
+        }
+    }
+    program_.readAll();
+    mainWindow_.clear();
+}
+
+bool UserSession::Fail(const QString& what)
+{
+    error_ = what;
+    const QByteArray said = program_.readAll().trimmed();
+    if (!said.isEmpty())
+        error_ += QStringLiteral("\nthe program said: ") + QString::fromUtf8(said.right(2000));
+    return false;
+}
+
+bool UserSession::Start(const QString& film)
+{
+    QString error;
+    if (!sound_.Start(&error))
+        return Fail(error);
+    if (!monitor_.Start())
+        return Fail(QStringLiteral("parec does not start"));
+    if (!display_.Start(&error))
+        return Fail(error);
+    player_ = std::make_unique<MpvPlayer>(film);
+    if (!player_->Ready())
+        return Fail(QStringLiteral("mpv did not publish the film %1 on the bus").arg(film));
+    return true;
+}
+
+bool UserSession::Launch(const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A Czech desktop: Czech voices first, Qt's dialogs in Czech.
+    for (const char* name : {"LANG", "LC_ALL"})
+        environment.insert(QString::fromLatin1(name), QStringLiteral("cs_CZ.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("cs"));
+    program_.setProcessEnvironment(environment);
+    program_.setWorkingDirectory(folder);
+    program_.setProcessChannelMode(QProcess::MergedChannels);
+    EndWithParent(program_);
+    launchedAt_ = Clock::now();
+    program_.start(ProgramPath(), {});
+    if (!program_.waitForStarted(10000))
+        return Fail(QStringLiteral("%1 does not start: %2").arg(ProgramPath(), program_.errorString()));
+    const Clock::time_point end = Clock::now() + milliseconds(kShowBoundMs);
+    while (Clock::now() < end && program_.state() == QProcess::Running) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                      QString::number(program_.processId()), QStringLiteral("--name"),
+                      QStringLiteral("^Kavenor$")});
+        search.waitForFinished(5000);
+        const QStringList found = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        if (!found.isEmpty()) {
+            windowShownAt_ = Clock::now();
+            mainWindow_ = found.first();
+            return true;
+        }
+        Listen(2);
+    }
+    if (program_.state() == QProcess::NotRunning)
+        return Fail(program_.exitStatus() == QProcess::CrashExit
+                        ? QStringLiteral("the program crashed before its window showed")
+                        : QStringLiteral("the program ended with exit code %1 before its window showed")
+                              .arg(program_.exitCode()));
+    return Fail(QStringLiteral("the program's window did not show"));
+}
+
+bool UserSession::SelectCzechVoice()
+{
+    const Clock::time_point pressed = Clock::now();
+    const size_t heardBefore = monitor_.Size();
+    if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow_,
+                  QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                  QStringLiteral("czech")}) ||
+        !Keys(mainWindow_, {QStringLiteral("Return")}))
+        return Fail(QStringLiteral("xdotool could not type into the voice list"));
+    const Clock::time_point end = pressed + milliseconds(kAnswerBoundMs);
+    while (Clock::now() < end && !monitor_.FirstLoud(heardBefore, kLoud))
+        Listen(50);
+    if (!monitor_.FirstLoud(heardBefore, kLoud))
+        return Fail(QStringLiteral("nothing was heard after Enter in the voice list"));
+    // The confirmation, then quiet.
+    const size_t quiet = size_t(testsupport::MonitorRecorder::kRate) * kQuietMs / 1000;
+    while (Clock::now() < end && monitor_.Size() - monitor_.EndOfLoud(kLoud) < quiet)
+        Listen(50);
+    return true;
+}
+
+bool UserSession::OpenSubtitles(const QString& path)
+{
+    if (!Keys(mainWindow_, {QStringLiteral("shift+Tab"), QStringLiteral("space")}))
+        return Fail(QStringLiteral("xdotool could not press keys"));
+    QString dialog;
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
+         dialog.isEmpty() && Clock::now() < end; Listen(50)) {
+        for (const QString& window : ProgramWindows())
+            if (window != mainWindow_)
+                dialog = window;
+    }
+    if (dialog.isEmpty())
+        return Fail(QStringLiteral("no file dialog opened after Shift+Tab and Space"));
+    // The name field has the focus. While the name is typed, the field's completion list opens
+    // over the dialog and takes the keys; Return goes to it and so to the field.
+    if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog, QStringLiteral("type"),
+                  QStringLiteral("--delay"), QStringLiteral("20"), path}) ||
+        !Xdotool({QStringLiteral("key"), QStringLiteral("Return")}))
+        return Fail(QStringLiteral("xdotool could not type into the file dialog"));
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs); Clock::now() < end; Listen(50))
+        if (ProgramWindows() == QStringList{mainWindow_})
+            return true;
+    return Fail(QStringLiteral("the file dialog stayed open after the name and Return"));
+}
+
+bool UserSession::PressStart()
+{
+    if (!Keys(mainWindow_, {QStringLiteral("shift+Tab"), QStringLiteral("space")}))
+        return Fail(QStringLiteral("xdotool could not press keys"));
+    if (!WaitForPlaybackStatus(QStringLiteral("Playing")))
+        return Fail(QStringLiteral("the film did not start playing after Shift+Tab and Space"));
+    LearnFilmClock();
+    return true;
+}
+
+bool UserSession::PressCtrl(Clock::time_point* after, Clock::time_point* before)
+{
+    // The focus first, so that the key itself is all the second call does.
+    if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow_}))
+        return Fail(QStringLiteral("xdotool could not focus the window"));
+    *after = Clock::now();
+    if (!Xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("Control_L")}))
+        return Fail(QStringLiteral("xdotool could not press Ctrl"));
+    *before = Clock::now();
+    return true;
+}
+
+bool UserSession::SeekTo(int filmMs)
+{
+    const qlonglong now = player_->PositionMicroseconds();
+    if (now < 0)
+        return Fail(QStringLiteral("the player does not tell its position"));
+    const QDBusMessage reply = CallPlayer(player_->BusName(), PlayerInterface, QStringLiteral("Seek"),
+                                          {qlonglong(filmMs) * 1000 - now});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return Fail(QStringLiteral("the player refused to seek: ") + reply.errorMessage());
+    LearnFilmClock();
+    return true;
+}
+
+bool UserSession::PausePlayer()
+{
+    return player_->Pause() && WaitForPlaybackStatus(QStringLiteral("Paused"));
+}
+
+bool UserSession::ResumePlayer()
+{
+    if (!player_->Play() || !WaitForPlaybackStatus(QStringLiteral("Playing")))
+        return Fail(QStringLiteral("the film did not play on"));
+    LearnFilmClock();
+    return true;
+}
+
+void UserSession::Listen(int ms)
+{
+    const Clock::time_point end = Clock::now() + milliseconds(ms);
+    do {
+        QCoreApplication::processEvents();
+        monitor_.Pump(5);
+    } while (Clock::now() < end);
+}
+
+bool UserSession::Xdotool(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xdotool.setStandardOutputFile(QProcess::nullDevice());
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForStarted(5000))
+        return false;
+    // The recorder keeps listening while xdotool works.
+    const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
+    while (!xdotool.waitForFinished(0) && Clock::now() < end)
+        monitor_.Pump(2);
+    return xdotool.state() == QProcess::NotRunning && xdotool.exitStatus() == QProcess::NormalExit &&
+           xdotool.exitCode() == 0;
+}
+
+bool UserSession::Keys(const QString& window, const QStringList& keys)
+{
+    // With no window manager, only an explicit focus makes the window take keys.
+    return Xdotool(QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                               QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +
+                   keys);
+}
+
+QStringList UserSession::ProgramWindows()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(program_.processId())});
+    search.waitForFinished(5000);
+    QStringList windows = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    windows.sort();
+    return windows;
+}
+
+bool UserSession::WaitForPlaybackStatus(const QString& status)
+{
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs); Clock::now() < end; Listen(20)) {
+        const QDBusMessage reply =
+            CallPlayer(player_->BusName(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                       QStringLiteral("Get"), {PlayerInterface, QStringLiteral("PlaybackStatus")});
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+            qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toString() == status)
+            return true;
+    }
+    return false;
+}
+
+void UserSession::LearnFilmClock()
+{
+    // Position stands on the frame shown and comes back after a round trip, so each reading
+    // puts the film's zero no earlier than it truly was: the earliest of many is the closest.
+    ClockTie tie{Clock::now(), Clock::time_point::max()};
+    for (const Clock::time_point end = tie.from + milliseconds(300); Clock::now() < end; Listen(7)) {
+        const qlonglong us = player_->PositionMicroseconds();
+        if (us >= 0)
+            tie.zero = std::min(tie.zero, Clock::now() - milliseconds((us + 500) / 1000));
+    }
+    ties_.push_back(tie);
+}
+
+std::optional<Clock::time_point> UserSession::WhenFilmReached(int filmMs, Clock::time_point since) const
+{
+    for (size_t i = 0; i < ties_.size(); ++i) {
+        const bool last = i + 1 == ties_.size();
+        if (!last && ties_[i + 1].from <= since)
+            continue;
+        const Clock::time_point reached =
+            std::max({ties_[i].from, since, ties_[i].zero + milliseconds(filmMs)});
+        if (last || reached < ties_[i + 1].from)
+            return reached <= Clock::now() ? std::optional(reached) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+int UserSession::FilmMsAt(Clock::time_point moment) const
+{
+    const ClockTie* tie = ties_.empty() ? nullptr : &ties_.front();
+    for (const ClockTie& t : ties_)
+        if (t.from <= moment)
+            tie = &t;
+    return tie ? int(Ms(moment - tie->zero)) : 0;
+}
+
+Clock::time_point UserSession::TimeOfSample(size_t index) const
+{
+    // The sink plays at a steady rate, so a sample's time is the origin plus its place in the
+    // stream; each block reaches the recorder no earlier than its first sample played, so the
+    // earliest origin any block implies is the closest.
+    for (; originScannedTo_ < monitor_.Size(); originScannedTo_ += 64)
+        origin_ = std::min(origin_, monitor_.ArrivalOf(originScannedTo_) - SampleSpan(originScannedTo_));
+    return origin_ + SampleSpan(index);
+}
+
+std::vector<UserSession::Sound> UserSession::Sounds(int threshold) const
+{
+    const std::vector<int16_t>& samples = monitor_.Samples();
+    const size_t pause = size_t(testsupport::MonitorRecorder::kRate) * kPauseMs / 1000;
+    std::vector<Sound> sounds;
+    std::optional<size_t> first, last;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) <= threshold)
+            continue;
+        if (last && i - *last > pause) {
+            sounds.push_back({TimeOfSample(*first), TimeOfSample(*last)});
+            first.reset();
+        }
+        if (!first)
+            first = i;
+        last = i;
+    }
+    if (first)
+        sounds.push_back({TimeOfSample(*first), TimeOfSample(*last)});
+    return sounds;
+}
+
+std::optional<UserSession::Sound> UserSession::FirstSoundFrom(Clock::time_point moment, int threshold) const
+{
+    for (const Sound& sound : Sounds(threshold))
+        if (sound.start >= moment)
+            return sound;
+    return std::nullopt;
+}
+
+bool UserSession::SaveRecording(const QString& path) const
+{
+    const std::vector<int16_t>& samples = monitor_.Samples();
+    const auto le = [](QByteArray& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xFF));
+    };
+    const uint32_t rate = testsupport::MonitorRecorder::kRate;
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    QByteArray wav("RIFF");
+    le(wav, 36 + dataBytes, 4);
+    wav.append("WAVEfmt ");
+    le(wav, 16, 4);
+    le(wav, 1, 2); // PCM
+    le(wav, 1, 2); // mono
+    le(wav, rate, 4);
+    le(wav, rate * 2, 4);
+    le(wav, 2, 2);
+    le(wav, 16, 2);
+    wav.append("data");
+    le(wav, dataBytes, 4);
+    for (int16_t sample : samples)
+        le(wav, uint16_t(sample), 2);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
+}

@@ -1,0 +1,117 @@
+// The built program as a user meets it, on services of its own: a PulseAudio daemon with a null
+// sink and a recorder on its monitor, an X server, mpv with mpv-mpris paused on a film, and
+// `kavenor` itself, driven by the keyboard alone (xdotool). All it learns it learns as a user
+// does: from the windows that show, the player's own clock and what the sink plays. The caller
+// makes the process's private session bus first.
+#pragma once
+
+#include "support/MpvPlayer.h"
+#include "support/PulseServer.h"
+#include "support/XServer.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class UserSession {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A stretch of speech on the sink; pauses shorter than kPauseMs stay inside one stretch.
+    struct Sound {
+        Clock::time_point start;
+        Clock::time_point end;
+    };
+    static constexpr int kLoud = 1000;
+    static constexpr int kPauseMs = 300;
+
+    UserSession() = default;
+    ~UserSession();
+    UserSession(const UserSession&) = delete;
+    UserSession& operator=(const UserSession&) = delete;
+
+    // Starts the sound server, its recorder, the X server and the player, paused on the film.
+    bool Start(const QString& film);
+    // Starts the program in `folder`, on a Czech desktop, and waits until its main window
+    // shows. The program is the `kavenor` built beside this executable (or one folder up), or
+    // the one the environment variable KAVENOR_PROGRAM names.
+    bool Launch(const QString& folder);
+    Clock::time_point LaunchedAt() const { return launchedAt_; }
+    Clock::time_point WindowShownAt() const { return windowShownAt_; }
+    qint64 ProgramId() const { return program_.processId(); }
+    MpvPlayer& Player() { return *player_; }
+    // Ends the program, so that it can be launched again.
+    void EndProgram();
+
+    // What the user does. Each waits for what the user would see or hear next and returns
+    // false, with the reason in Error(), when it does not come.
+    // In the focused voice list: types "czech" and presses Enter; waits for the spoken
+    // confirmation to end.
+    bool SelectCzechVoice();
+    // From the control that took the focus after the voice choice, Shift+Tab to "Otevřít
+    // titulky" and Space; the full name typed into the dialog, Return.
+    bool OpenSubtitles(const QString& path);
+    // Shift+Tab to "Start" and Space; waits until the film plays and learns the film's clock.
+    bool PressStart();
+    // Presses a Ctrl key in the main window. The key event went out between `after` and
+    // `before`: a moment just before xdotool was asked to send it, and the moment it was done.
+    bool PressCtrl(Clock::time_point* after, Clock::time_point* before);
+    // Moves the playing film to a place, as the player's own controls do, and learns its clock anew.
+    bool SeekTo(int filmMs);
+    // The film's clock is learnt anew on resuming; the pause itself is not on it, so no line
+    // should fall due while the film is paused.
+    bool PausePlayer();
+    bool ResumePlayer();
+
+    // Lets everything run for ms milliseconds while the recorder listens.
+    void Listen(int ms);
+
+    // The first moment (since `since`) the playing film's position reached filmMs, by the
+    // player's own clock: at once when a seek jumped past it; none when the film has not yet.
+    std::optional<Clock::time_point> WhenFilmReached(int filmMs, Clock::time_point since = {}) const;
+    // Where the film was at a moment after Start.
+    int FilmMsAt(Clock::time_point moment) const;
+
+    // Stretches of samples louder than `threshold`: kLoud for speech, lower to catch its
+    // quiet edges too.
+    std::vector<Sound> Sounds(int threshold = kLoud) const;
+    // The first stretch of speech that starts at or after a moment.
+    std::optional<Sound> FirstSoundFrom(Clock::time_point moment, int threshold = kLoud) const;
+    // Writes what the sink played as a 16-bit mono WAV file.
+    bool SaveRecording(const QString& path) const;
+
+    const QString& Error() const { return error_; }
+
+private:
+    bool Fail(const QString& what);
+    bool Xdotool(const QStringList& arguments);
+    bool Keys(const QString& window, const QStringList& keys);
+    QStringList ProgramWindows();
+    bool WaitForPlaybackStatus(const QString& status);
+    void LearnFilmClock();
+    // When the sink played the recorded sample at this index.
+    Clock::time_point TimeOfSample(size_t index) const;
+
+    struct ClockTie {
+        Clock::time_point from; // the moment this tie holds from
+        Clock::time_point zero; // when the film would have been at 0 ms
+    };
+
+    testsupport::PulseServer sound_;
+    testsupport::MonitorRecorder monitor_;
+    XServer display_;
+    std::unique_ptr<MpvPlayer> player_;
+    QProcess program_;
+    QString mainWindow_;
+    Clock::time_point launchedAt_{};
+    Clock::time_point windowShownAt_{};
+    std::vector<ClockTie> ties_;
+    mutable Clock::time_point origin_ = Clock::time_point::max();
+    mutable size_t originScannedTo_ = 0;
+    QString error_;
+};

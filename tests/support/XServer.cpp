@@ -1,0 +1,50 @@
+#include "XServer.h"
+
+#include <QDeadlineTimer>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+void EndWithParent(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+XServer::~XServer()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+}
+
+bool XServer::Start(QString* error)
+{
+    EndWithParent(process_);
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"),
+                    // Without it the server resets whenever its last client leaves, and a
+                    // program connecting meanwhile finds no display.
+                    QStringLiteral("-noreset")});
+    if (!process_.waitForStarted(5000)) {
+        *error = QStringLiteral("Xvfb does not start (is the xvfb package installed?)");
+        return false;
+    }
+    QDeadlineTimer deadline(20000);
+    while (!process_.canReadLine() && !deadline.hasExpired() &&
+           process_.state() == QProcess::Running)
+        process_.waitForReadyRead(100);
+    if (!process_.canReadLine()) {
+        *error = QStringLiteral("Xvfb named no display");
+        return false;
+    }
+    display_ = QLatin1Char(':') + QString::fromUtf8(process_.readLine()).trimmed();
+    qputenv("DISPLAY", display_.toUtf8());
+    return true;
+}

@@ -1,0 +1,22 @@
+// An X server of the test's own (Xvfb) for programs that need a real display, found through
+// -displayfd so parallel runs never clash. DISPLAY points at it while it runs.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+class XServer {
+public:
+    ~XServer();
+    // Starts Xvfb and waits until it tells its display number; error says why not.
+    bool Start(QString* error);
+    const QString& Display() const { return display_; }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+// Ties a child process's life to the test's: it ends when the test process dies, even by a
+// crash, so no service is left running.
+void EndWithParent(QProcess& process);
