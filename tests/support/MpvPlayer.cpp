@@ -1,5 +1,8 @@
 #include "MpvPlayer.h"
 
+#include "BusQueries.h"
+#include "ChildProcesses.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,6 +13,8 @@
 #include <QThread>
 
 #include <csignal>
+
+using testsupport::AskBus;
 
 namespace {
 
@@ -30,13 +35,6 @@ QVariant FirstArgument(const QDBusMessage& reply)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().first();
-}
-
-QVariant AskBus(const QString& method, const QVariantList& arguments = {})
-{
-    return FirstArgument(CallBus(QStringLiteral("org.freedesktop.DBus"),
-                                 QStringLiteral("/org/freedesktop/DBus"),
-                                 QStringLiteral("org.freedesktop.DBus"), method, arguments));
 }
 
 // The MPRIS name that the process with this id owns, if any yet.
@@ -70,6 +68,7 @@ MpvPlayer::MpvPlayer(const QString& film)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
+    testsupport::EndWithTest(process_);
     process_.start(QStringLiteral("mpv"),
                    {QStringLiteral("--no-config"), QStringLiteral("--script=/etc/mpv/scripts/mpris.so"),
                     QStringLiteral("--vo=null"), QStringLiteral("--ao=null"), QStringLiteral("--pause"),
@@ -153,9 +152,7 @@ void MpvPlayer::Quit()
     const QString name = busName_;
     process_.terminate();
     process_.waitForFinished();
-    QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired() && AskBus(QStringLiteral("NameHasOwner"), {name}).toBool())
-        QThread::msleep(20);
+    testsupport::WaitUntilNameLeaves(name);
 }
 
 QVariant MpvPlayer::Property(const QString& name)
