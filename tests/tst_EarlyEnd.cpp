@@ -44,10 +44,12 @@ private slots:
         QVERIFY(folder_.isValid());
         QString error;
         QVERIFY2(sound_.Start(&error), qPrintable(error));
+        // Without -noreset the server starts afresh whenever its last client leaves, and drops a
+        // client that connects meanwhile: the program, when a window search has just ended.
         xserver_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+                                                QStringLiteral("tcp"), QStringLiteral("-noreset")});
         testsupport::EndWithTest(xserver_);
         QVERIFY(xserver_.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(xserver_.canReadLine(), 10000);
