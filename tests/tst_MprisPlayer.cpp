@@ -121,7 +121,7 @@ private slots:
     void frozenPlayerGivesZeroWithinTheBound()
     {
         QVERIFY(mpv_->SeekTo(2000));
-        mpv_->Freeze();
+        QVERIFY(mpv_->Freeze());
         QElapsedTimer clock;
         clock.start();
         const int position = PlayerPosition();

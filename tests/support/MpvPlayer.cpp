@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <csignal>
@@ -46,6 +47,26 @@ QString MprisNameOf(qint64 pid)
             return name;
     }
     return {};
+}
+
+// Whether every thread of the process is stopped, as /proc reports it.
+bool AllThreadsStopped(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    for (const QString& thread : threads) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // The state follows the command name, which is in parentheses and may hold spaces.
+        const QByteArray line = stat.readAll();
+        const qsizetype state = line.lastIndexOf(')') + 2;
+        if (state < 2 || state >= line.size() || (line[state] != 'T' && line[state] != 't'))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -117,7 +138,7 @@ bool MpvPlayer::SeekTo(int milliseconds)
     const qlonglong target = qlonglong(milliseconds) * 1000;
     if (!Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(trackId_)), target}))
         return false;
-    QDeadlineTimer deadline(3000);
+    QDeadlineTimer deadline(10000); // many times what it takes, for a loaded machine
     while (!deadline.hasExpired()) {
         if (qAbs(PositionMicroseconds() - target) < 1000) {
             // mpv reports the time asked for until the frame there is shown, then that frame's
@@ -137,9 +158,19 @@ qlonglong MpvPlayer::PositionMicroseconds()
     return ok ? position : -1;
 }
 
-void MpvPlayer::Freeze()
+bool MpvPlayer::Freeze()
 {
-    ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+    const qint64 pid = process_.processId();
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    // The kernel stops the threads one by one as each is next scheduled; on a loaded machine one
+    // of them can still answer the bus for a while.
+    QDeadlineTimer deadline(10000);
+    while (!AllThreadsStopped(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 void MpvPlayer::Thaw()
