@@ -136,10 +136,16 @@ bool MpvPlayer::Pause()
 bool MpvPlayer::SeekTo(int milliseconds)
 {
     const qlonglong target = qlonglong(milliseconds) * 1000;
-    if (!Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(trackId_)), target}))
-        return false;
-    QDeadlineTimer deadline(10000); // many times what it takes, for a loaded machine
+    // A player just started can drop a seek while it is still settling on its film: ask again
+    // until it gets there, within many times what it takes.
+    QDeadlineTimer deadline(10000);
+    QDeadlineTimer askAgain;
     while (!deadline.hasExpired()) {
+        if (askAgain.hasExpired()) {
+            if (!Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(trackId_)), target}))
+                return false;
+            askAgain.setRemainingTime(1000);
+        }
         if (qAbs(PositionMicroseconds() - target) < 1000) {
             // mpv reports the time asked for until the frame there is shown, then that frame's
             // own time, which may be a microsecond short.
