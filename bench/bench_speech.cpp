@@ -5,6 +5,7 @@
 #include "platform/sapi/SpeechEngine.h"
 #include "speech/Speech.h"
 #include "support/MemoryAudioDest.h"
+#include "support/PrivateBus.h"
 #include "support/PulseServer.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,7 @@ const char* const kLongLine = "Tohle je dlouhá věta, která by trvala několik
 
 int main(int argc, char** argv)
 {
+    PrivateBus bus; // for the PulseAudio daemon, which would clash with a desktop's sound server
     QCoreApplication app(argc, argv);
     com::CoInitialize(nullptr);
     sapi::RegisterSpeechEngine();

@@ -4,6 +4,8 @@
 #include "platform/vcl/Application.h"
 #include "player/bsp.h"
 
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace player {
@@ -17,8 +19,10 @@ win32::LRESULT SendCommand(uint32_t command)
     return win32::SendMessageA(PlayerWindow, bsp::WM_BSP_CMD, command, 0);
 }
 
-[[noreturn]] void GiveUp()
+// The message box cannot say why; a user who started the program from a terminal learns it there.
+[[noreturn]] void GiveUp(const std::string& why)
 {
+    std::fprintf(stderr, "Kavenor: no MPRIS media player on the session bus, %s\n", why.c_str());
     vcl::Application->MessageBox(NoPlayerMessage);
     vcl::Application->Terminate();
     throw rtl::EAbort();
@@ -36,16 +40,24 @@ void FindPlayer()
     PlayerWindow = LookForPlayer();
     if (PlayerWindow)
         return;
-    if (!win32::FileExists(PlayerProgramPath))
-        GiveUp();
+    const std::string program = PlayerProgramPath;
+    if (!win32::FileExists(program))
+        GiveUp("and no player program at " + program);
     // Our main window is no window of the shell's, and the shell shows nothing here anyway.
-    win32::ShellExecuteA(nullptr, "open", PlayerProgramPath, "", "", win32::SW_SHOW);
+    // Whether the shell started the player only changes what the user is told: a player's window
+    // that comes in time is used whatever the shell said.
+    const bool started = win32::ShellExecuteA(nullptr, "open", PlayerProgramPath,
+                                              PlayerProgramParameters, "", win32::SW_SHOW) > 32;
 
     // A plain sleep: while the player starts, the program shows nothing and takes no input.
     const auto deadline = std::chrono::steady_clock::now() + PlayerStartBound;
     while (!(PlayerWindow = LookForPlayer())) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            GiveUp();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const auto bound = std::chrono::duration_cast<std::chrono::seconds>(PlayerStartBound);
+            GiveUp("and the player program " + program +
+                   (started ? " did not appear there within " + std::to_string(bound.count()) + " s"
+                            : " could not be started"));
+        }
         std::this_thread::sleep_for(PlayerLookPause);
     }
 }

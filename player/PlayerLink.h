@@ -12,6 +12,9 @@ namespace player {
 // desktop by default), and what the user is told when neither comes.
 inline constexpr const char* PlayerClassName = "BSPlayer";
 inline constexpr const char* PlayerProgramPath = "/usr/bin/vlc";
+// On its first start VLC asks about network access in a window that covers ours; this makes it
+// ask nothing.
+inline constexpr const char* PlayerProgramParameters = "--no-qt-privacy-ask";
 inline constexpr const char* NoPlayerMessage = "Nejdříve spusťte BSPlayer.";
 
 // How long a just-started player has to show its window, and the pause between two looks.
@@ -22,8 +25,9 @@ inline constexpr std::chrono::milliseconds PlayerLookPause{200};
 extern win32::HWND PlayerWindow;
 
 // Finds the player's window, starting the player first when none runs. When no player comes,
-// tells the user, asks the application to end and raises the silent abort error, so the rest of
-// the start-up is skipped and the main window never shows.
+// writes what was tried to the standard error stream, tells the user, asks the application to end
+// and raises the silent abort error, so the rest of the start-up is skipped and the main window
+// never shows.
 void FindPlayer();
 
 int32_t PlayerPosition();

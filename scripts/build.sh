@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds Kavenor, its tests and its benchmarks into build/.
+# Configures Kavenor into build/ and builds the targets named as arguments: `kavenor` for the
+# program alone; with none named, everything (the program, its tests and its benchmarks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# Once configured, the build itself configures again whenever a CMake file has changed.
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=()
+for target in "$@"; do
+  targets+=(--target "$target")
+done
+cmake --build build -j"$(nproc)" "${targets[@]}"

@@ -26,8 +26,7 @@ else
 fi
 targets=(kavenor)
 [ -n "$desktop" ] || targets+=(kavenor_scenario)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target "${targets[@]}"
+bash scripts/build.sh "${targets[@]}"
 
 # The film: a dark picture with the film's clock in a corner and each line's text from its due
 # time to the next line's (the last one for four seconds). No sound track: an encoder's priming

@@ -1,17 +1,20 @@
 // The program itself on a desktop with no player and no player program: it tells the user and
 // ends with exit code 0, its main window never shown. Runs the built program under Xvfb on a
-// private session bus and closes the message box as a user would.
+// private session bus, with its player program's path mapped to a missing file whatever this
+// machine has installed there, and closes the message box as a user would.
 #include "support/TestMain.h"
 
 #include "player/PlayerLink.h"
+#include "support/ChildProcesses.h"
 #include "support/PulseServer.h"
 
-#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 class TestEarlyEnd : public QObject {
     Q_OBJECT
 
+    QTemporaryDir folder_;
     QProcess xserver_;
     QString display_;
     testsupport::PulseServer sound_; // voices load before the player is looked for
@@ -38,14 +41,16 @@ class TestEarlyEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QFile::exists(QString::fromUtf8(player::PlayerProgramPath)))
-            QSKIP("a player program is installed at the player's path");
+        QVERIFY(folder_.isValid());
         QString error;
         QVERIFY2(sound_.Start(&error), qPrintable(error));
+        // Without -noreset the server starts afresh whenever its last client leaves, and drops a
+        // client that connects meanwhile: the program, when a window search has just ended.
         xserver_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                                 QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+                                                QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        testsupport::EndWithTest(xserver_);
         QVERIFY(xserver_.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(xserver_.canReadLine(), 10000);
         display_ = QLatin1Char(':') + QString::fromUtf8(xserver_.readLine()).trimmed();
@@ -56,14 +61,21 @@ private slots:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QString playerProgram = QString::fromUtf8(player::PlayerProgramPath);
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TEST_PATH_MAP_LIBRARY));
+        environment.insert(QStringLiteral("KAVENOR_TEST_PATH_MAP"),
+                           playerProgram + QLatin1Char('=') + folder_.filePath(QStringLiteral("absent")));
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../kavenor"));
+        testsupport::EndWithTest(program);
+        program.start(QStringLiteral(KAVENOR_PROGRAM));
         QVERIFY(program.waitForStarted());
+        // Everything the program has written to its standard error stream so far.
+        QByteArray said;
+        const auto Said = [&] { return (said += program.readAllStandardError()).constData(); };
 
         QStringList windows;
-        QTRY_VERIFY2_WITH_TIMEOUT(!(windows = VisibleWindows(QStringLiteral("Kavenor"))).isEmpty(),
-                                  qPrintable(QString::fromUtf8(program.readAllStandardError())),
+        QTRY_VERIFY2_WITH_TIMEOUT(!(windows = VisibleWindows(QStringLiteral("Kavenor"))).isEmpty(), Said(),
                                   20000);
         QTest::qWait(300);
         windows = VisibleWindows(QStringLiteral("Kavenor"));
@@ -80,6 +92,9 @@ private slots:
         QVERIFY(program.waitForFinished(5000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        // Without the mapping, an installed player would have been started instead.
+        QVERIFY2(QString::fromUtf8(Said()).contains(QStringLiteral("no player program at ") + playerProgram),
+                 said.constData());
     }
 
     void cleanupTestCase()

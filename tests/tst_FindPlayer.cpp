@@ -12,11 +12,49 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 using namespace player;
 
 namespace {
 
-enum class Program { Missing, Folder, Present };
+enum class Program { Missing, Folder, Present, Unstartable };
+
+// What the process writes to its standard error stream while this lives.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const QString& path) : file_(path)
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        if (file_.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { Restore(); }
+
+    QString Text()
+    {
+        Restore();
+        file_.seek(0);
+        return QString::fromUtf8(file_.readAll());
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+
+    QFile file_;
+    int saved_ = -1;
+};
 
 } // namespace
 
@@ -38,14 +76,18 @@ class TestFindPlayer : public QObject {
         case Program::Folder:
             return folder_.path();
         case Program::Present:
+        case Program::Unstartable:
             break;
         }
-        // The player leaves a mark with its arguments when it runs.
+        // The player leaves a mark with its arguments when it runs; an unstartable one names an
+        // interpreter that does not exist.
         const QString path = folder_.filePath(QStringLiteral("player"));
         QFile script(path);
-        if (!script.open(QIODevice::WriteOnly))
+        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return {};
-        script.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(Marker()).toUtf8());
+        const QString interpreter = program == Program::Present ? QStringLiteral("/bin/sh")
+                                                                : folder_.filePath(QStringLiteral("no-shell"));
+        script.write(QStringLiteral("#!%1\necho \"$*\" > '%2'\n").arg(interpreter, Marker()).toUtf8());
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         return path;
     }
@@ -69,13 +111,18 @@ private slots:
         QTest::addColumn<int>("appearsAfterLooks"); // once started; -1: never
         QTest::addColumn<bool>("found");
         QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("why"); // told on the standard error stream when not found
 
-        QTest::newRow("running, no player program") << true << Program::Missing << 0 << true << false;
-        QTest::newRow("running, player program present") << true << Program::Present << 0 << true << false;
-        QTest::newRow("not running, no player program") << false << Program::Missing << 0 << false << false;
-        QTest::newRow("not running, a folder at the program's path") << false << Program::Folder << 0 << false << false;
-        QTest::newRow("started, window after a few looks") << false << Program::Present << 3 << true << true;
-        QTest::newRow("started, window never comes") << false << Program::Present << -1 << false << true;
+        const QString missing = QStringLiteral("and no player program at /usr/bin/vlc");
+        QTest::newRow("running, no player program") << true << Program::Missing << 0 << true << false << QString();
+        QTest::newRow("running, player program present") << true << Program::Present << 0 << true << false << QString();
+        QTest::newRow("not running, no player program") << false << Program::Missing << 0 << false << false << missing;
+        QTest::newRow("not running, a folder at the program's path") << false << Program::Folder << 0 << false << false << missing;
+        QTest::newRow("started, window after a few looks") << false << Program::Present << 3 << true << true << QString();
+        QTest::newRow("started, window never comes") << false << Program::Present << -1 << false << true
+            << QStringLiteral("and the player program /usr/bin/vlc did not appear there within 10 s");
+        QTest::newRow("the program cannot be started") << false << Program::Unstartable << -1 << false << false
+            << QStringLiteral("and the player program /usr/bin/vlc could not be started");
     }
     void findsOrStartsThePlayer()
     {
@@ -84,6 +131,7 @@ private slots:
         QFETCH(int, appearsAfterLooks);
         QFETCH(bool, found);
         QFETCH(bool, started);
+        QFETCH(QString, why);
 
         QVERIFY(folder_.isValid());
         const QString target = PutProgram(program);
@@ -107,15 +155,18 @@ private slots:
         MessageBoxWatcher boxes;
 
         bool ended = false;
+        StandardErrorCapture standardError(folder_.filePath(QStringLiteral("stderr")));
         try {
             FindPlayer();
         } catch (const rtl::EAbort&) {
             ended = true;
         }
         ticker.stop();
+        const QString told = standardError.Text();
 
         if (found) {
             QVERIFY(!ended);
+            QVERIFY2(!told.contains(QStringLiteral("Kavenor")), qPrintable(told));
             QVERIFY(boxes.Boxes().isEmpty());
             QCOMPARE(PlayerPosition(), 4321);
             QCOMPARE(eventsHandled, 0);
@@ -126,6 +177,8 @@ private slots:
             QCOMPARE(boxes.Boxes()[0].text, QString::fromUtf8(NoPlayerMessage));
             QCOMPARE(boxes.Boxes()[0].caption, QString::fromStdString(vcl::Application->Title()));
             QVERIFY(vcl::Application->Terminated());
+            QCOMPARE(told, QStringLiteral("Kavenor: no MPRIS media player on the session bus, ") + why +
+                               QLatin1Char('\n'));
         }
 
         if (running)
@@ -134,17 +187,20 @@ private slots:
             QTRY_VERIFY(QFile::exists(Marker()));
             QFile mark(Marker());
             QVERIFY(mark.open(QIODevice::ReadOnly));
-            QCOMPARE(mark.readAll().trimmed(), QByteArray("0")); // started with no arguments
+            // VLC's first start would ask about network access over the program's window.
+            QCOMPARE(mark.readAll().trimmed(), QByteArray("--no-qt-privacy-ask"));
         } else {
             QTest::qWait(300);
             QVERIFY(!QFile::exists(Marker()));
         }
         if (started && found)
             QVERIFY(players.Looks() > appearsAfterLooks);
+        // A program at the path is set off, whether or not it runs, and its window waited for.
+        const bool setOff = !running && (program == Program::Present || program == Program::Unstartable);
         const auto bound = PlayerStartBound.count();
-        if (!started && !found) // told at once, without waiting for a player
+        if (!setOff && !found) // told at once, without waiting for a player
             QVERIFY(boxes.Boxes()[0].afterMs < bound);
-        if (started && !found) {
+        if (setOff && !found) {
             QVERIFY2(boxes.Boxes()[0].afterMs >= bound,
                      qPrintable(QStringLiteral("message after %1 ms").arg(boxes.Boxes()[0].afterMs)));
             // One look a pause, neither a busy loop nor a single late look.

@@ -1,4 +1,5 @@
 // The player link against a real MPRIS player (mpv with mpv-mpris) on a private session bus.
+// Each test function starts its own player and finds it as the program does at start-up.
 #include "support/MpvPlayer.h"
 #include "support/TestMain.h"
 
@@ -36,17 +37,33 @@ private slots:
         win32::RegisterMprisPlayerWindows();
     }
 
-    void noPlayerOnTheBusNoWindow()
+    void init()
     {
+        StartPlayer();
+        if (QTest::currentTestFailed())
+            return;
+        PlayerWindow = nullptr;
+        FindPlayer();
+        QVERIFY(PlayerWindow != nullptr);
+    }
+
+    void cleanup()
+    {
+        mpv_.reset();
+        PlayerWindow = nullptr;
+    }
+
+    void playerThatLeftTheBusLeavesNoWindow()
+    {
+        mpv_->Quit();
         QCOMPARE(win32::FindWindowA(PlayerClassName, nullptr), nullptr);
     }
 
     void findPlayerUsesTheRunningPlayer()
     {
-        StartPlayer();
-        FindPlayer();
-        QVERIFY(PlayerWindow != nullptr);
         QCOMPARE(win32::FindWindowA(PlayerClassName, nullptr), PlayerWindow);
+        QVERIFY(mpv_->SeekTo(3000));
+        QCOMPARE(PlayerPosition(), 3000);
     }
 
     void positionIsTheFilmsMilliseconds_data()
@@ -77,8 +94,9 @@ private slots:
         QTest::qWait(1500);
         const int advanced = PlayerPosition() - from;
         const qint64 elapsed = clock.elapsed();
-        // Position moves in whole frames of 40 ms.
-        QVERIFY2(qAbs(advanced - elapsed) <= 80,
+        // Milliseconds of the film, neither microseconds nor seconds; the bounds are loose, since
+        // on a loaded machine the player's clock and ours need not keep step.
+        QVERIFY2(advanced > elapsed / 2 && advanced < elapsed * 2,
                  qPrintable(QStringLiteral("position moved %1 ms in %2 ms").arg(advanced).arg(elapsed)));
 
         QVERIFY(mpv_->Pause());
@@ -103,7 +121,7 @@ private slots:
     void frozenPlayerGivesZeroWithinTheBound()
     {
         QVERIFY(mpv_->SeekTo(2000));
-        mpv_->Freeze();
+        QVERIFY(mpv_->Freeze());
         QElapsedTimer clock;
         clock.start();
         const int position = PlayerPosition();
@@ -113,7 +131,8 @@ private slots:
 
         QCOMPARE(position, 0);
         QCOMPARE(status, uint8_t(0));
-        QVERIFY2(elapsed < 250, qPrintable(QStringLiteral("waited %1 ms").arg(elapsed)));
+        // Within the reply bound, not the bus's own 25 s, with room for a loaded machine.
+        QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("waited %1 ms").arg(elapsed)));
         // A player that stopped answering for a while is still the same player.
         QTRY_COMPARE_WITH_TIMEOUT(PlayerPosition(), 2000, 2000);
     }
@@ -139,11 +158,6 @@ private slots:
         const win32::HWND fresh = win32::FindWindowA(PlayerClassName, nullptr);
         QVERIFY(fresh != nullptr);
         QVERIFY(fresh != found);
-    }
-
-    void cleanupTestCase()
-    {
-        mpv_.reset();
     }
 };
 

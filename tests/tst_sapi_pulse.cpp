@@ -110,6 +110,6 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestSapiPulse)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestSapiPulse)
 
 #include "tst_sapi_pulse.moc"

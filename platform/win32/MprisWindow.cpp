@@ -8,9 +8,13 @@
 #include <QDBusVariant>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace win32 {
 
@@ -22,6 +26,36 @@ const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString MprisRoot = QStringLiteral("org.mpris.MediaPlayer2");
 const QString MprisPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// Film players, the preferred first. VLC leads: it is the player the program starts.
+constexpr const char* FilmPlayers[] = {
+    "vlc", "mpv", "io.github.celluloid_player.Celluloid", "smplayer",
+    "totem", // GNOME Videos
+    "haruna", "dragonplayer", "parole", "kodi"};
+
+// Players that are seldom the film: web browsers, open on most desktops, and players of music
+// only. Their names sort before "vlc", so without a rank a browser would win.
+constexpr const char* SeldomTheFilm[] = {
+    "chromium", "chrome", "brave", "vivaldi", "opera", "msedge", "firefox", "librewolf",
+    "waterfox", "plasma-browser-integration",
+    "spotify", "rhythmbox", "clementine", "strawberry", "amarok", "elisa", "audacious",
+    "lollypop", "quodlibet", "deadbeef", "cmus", "mpd", "ncspot"};
+
+// A player's rank in the choice, lower first: each film player its own, then any player not
+// listed here, then those seldom the film. `id` is the bus name after the MPRIS prefix; a
+// player's second instance adds a dot and a suffix of its own ("vlc.instance4242").
+int Rank(QStringView id)
+{
+    const auto is = [id](const char* player) {
+        const QLatin1String name(player);
+        return id.startsWith(name) && (id.size() == name.size() || id.at(name.size()) == u'.');
+    };
+    const auto film = std::find_if(std::begin(FilmPlayers), std::end(FilmPlayers), is);
+    if (film != std::end(FilmPlayers))
+        return static_cast<int>(film - std::begin(FilmPlayers));
+    const bool seldom = std::any_of(std::begin(SeldomTheFilm), std::end(SeldomTheFilm), is);
+    return static_cast<int>(std::size(FilmPlayers)) + (seldom ? 1 : 0);
+}
 
 // A player that does not answer within this bound counts as a window that gives 0: the program
 // waits for every reply on its one thread, and a tick is 100 ms.
@@ -151,12 +185,12 @@ std::shared_ptr<Window> FindMprisPlayer()
         }
     }
 
-    QStringList players;
+    std::vector<std::pair<int, QString>> players;
     for (const QString& name : *names)
         if (name.startsWith(MprisPrefix))
-            players.append(name);
-    players.sort();
-    for (const QString& name : players) {
+            players.emplace_back(Rank(QStringView(name).mid(MprisPrefix.size())), name);
+    std::sort(players.begin(), players.end());
+    for (const auto& [rank, name] : players) {
         const auto owner = AskBus<QString>(QStringLiteral("GetNameOwner"), {name});
         if (!owner)
             continue; // left the bus since the list was made

@@ -1,5 +1,8 @@
 #include "MpvPlayer.h"
 
+#include "BusQueries.h"
+#include "ChildProcesses.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,9 +10,12 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <csignal>
+
+using testsupport::AskBus;
 
 namespace {
 
@@ -32,13 +38,6 @@ QVariant FirstArgument(const QDBusMessage& reply)
     return reply.arguments().first();
 }
 
-QVariant AskBus(const QString& method, const QVariantList& arguments = {})
-{
-    return FirstArgument(CallBus(QStringLiteral("org.freedesktop.DBus"),
-                                 QStringLiteral("/org/freedesktop/DBus"),
-                                 QStringLiteral("org.freedesktop.DBus"), method, arguments));
-}
-
 // The MPRIS name that the process with this id owns, if any yet.
 QString MprisNameOf(qint64 pid)
 {
@@ -48,6 +47,26 @@ QString MprisNameOf(qint64 pid)
             return name;
     }
     return {};
+}
+
+// Whether every thread of the process is stopped, as /proc reports it.
+bool AllThreadsStopped(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    for (const QString& thread : threads) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // The state follows the command name, which is in parentheses and may hold spaces.
+        const QByteArray line = stat.readAll();
+        const qsizetype state = line.lastIndexOf(')') + 2;
+        if (state < 2 || state >= line.size() || (line[state] != 'T' && line[state] != 't'))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -70,6 +89,7 @@ MpvPlayer::MpvPlayer(const QString& film)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
+    testsupport::EndWithTest(process_);
     process_.start(QStringLiteral("mpv"),
                    {QStringLiteral("--no-config"), QStringLiteral("--script=/etc/mpv/scripts/mpris.so"),
                     QStringLiteral("--vo=null"), QStringLiteral("--ao=null"), QStringLiteral("--pause"),
@@ -116,10 +136,16 @@ bool MpvPlayer::Pause()
 bool MpvPlayer::SeekTo(int milliseconds)
 {
     const qlonglong target = qlonglong(milliseconds) * 1000;
-    if (!Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(trackId_)), target}))
-        return false;
-    QDeadlineTimer deadline(3000);
+    // A player just started can drop a seek while it is still settling on its film: ask again
+    // until it gets there, within many times what it takes.
+    QDeadlineTimer deadline(10000);
+    QDeadlineTimer askAgain;
     while (!deadline.hasExpired()) {
+        if (askAgain.hasExpired()) {
+            if (!Call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(trackId_)), target}))
+                return false;
+            askAgain.setRemainingTime(1000);
+        }
         if (qAbs(PositionMicroseconds() - target) < 1000) {
             // mpv reports the time asked for until the frame there is shown, then that frame's
             // own time, which may be a microsecond short.
@@ -138,9 +164,19 @@ qlonglong MpvPlayer::PositionMicroseconds()
     return ok ? position : -1;
 }
 
-void MpvPlayer::Freeze()
+bool MpvPlayer::Freeze()
 {
-    ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+    const qint64 pid = process_.processId();
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    // The kernel stops the threads one by one as each is next scheduled; on a loaded machine one
+    // of them can still answer the bus for a while.
+    QDeadlineTimer deadline(10000);
+    while (!AllThreadsStopped(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 void MpvPlayer::Thaw()
@@ -153,9 +189,7 @@ void MpvPlayer::Quit()
     const QString name = busName_;
     process_.terminate();
     process_.waitForFinished();
-    QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired() && AskBus(QStringLiteral("NameHasOwner"), {name}).toBool())
-        QThread::msleep(20);
+    testsupport::WaitUntilNameLeaves(name);
 }
 
 QVariant MpvPlayer::Property(const QString& name)

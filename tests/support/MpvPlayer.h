@@ -31,7 +31,8 @@ public:
     // The player's own Position, in microseconds; -1 when it did not answer.
     qlonglong PositionMicroseconds();
 
-    void Freeze();
+    // Stops the player as a hung player stops, and waits until it has; false when it did not.
+    bool Freeze();
     void Thaw();
     // Ends the player and waits until it has left the bus.
     void Quit();

@@ -1,13 +1,17 @@
 #include "PrivateBus.h"
 
+#include "ChildProcesses.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <random>
 #include <unistd.h>
 #include <sys/wait.h>
 
 namespace {
+
+const PrivateBus* current = nullptr;
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -15,28 +19,35 @@ namespace {
     std::exit(1);
 }
 
+// An abstract socket: nothing on disk to clean up, even when the test dies.
+std::string ListenAddress()
+{
+    std::random_device random;
+    char name[64];
+    std::snprintf(name, sizeof name, "unix:abstract=kavenor-bus-%d-%08x%08x", static_cast<int>(getpid()),
+                  random(), random());
+    return name;
+}
+
 } // namespace
 
 PrivateBus::PrivateBus()
 {
-    char folder[] = "/tmp/kavenor-bus-XXXXXX";
-    if (!mkdtemp(folder))
-        Fail("no temporary folder");
-    folder_ = folder;
-
     int addressPipe[2];
     if (pipe(addressPipe) != 0)
         Fail("no pipe");
+    const std::string listen = "--address=" + ListenAddress();
+    const pid_t test = getpid();
     daemon_ = fork();
     if (daemon_ < 0)
         Fail("cannot fork");
     if (daemon_ == 0) {
+        testsupport::EndWithParent(test);
         close(addressPipe[0]);
         if (addressPipe[1] != 3) {
             dup2(addressPipe[1], 3);
             close(addressPipe[1]);
         }
-        const std::string listen = "--address=unix:path=" + folder_ + "/bus";
         execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", listen.c_str(),
                "--print-address=3", static_cast<char*>(nullptr));
         _exit(127);
@@ -54,14 +65,17 @@ PrivateBus::PrivateBus()
         Fail("dbus-daemon did not start (is the dbus package installed?)");
     address_ = line.substr(0, line.find('\n'));
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    current = this;
 }
 
 PrivateBus::~PrivateBus()
 {
-    if (daemon_ > 0) {
-        kill(daemon_, SIGTERM);
-        waitpid(daemon_, nullptr, 0);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    current = nullptr;
+    kill(daemon_, SIGTERM);
+    waitpid(daemon_, nullptr, 0);
+}
+
+const PrivateBus* PrivateBus::Current()
+{
+    return current;
 }

@@ -16,8 +16,11 @@ public:
 
     const std::string& Address() const { return address_; }
 
+    // The bus this process made, or null: services that would otherwise land on a desktop's bus
+    // start only on this one.
+    static const PrivateBus* Current();
+
 private:
-    std::string folder_;
     std::string address_;
     pid_t daemon_ = -1;
 };

@@ -1,5 +1,8 @@
 #include "PulseServer.h"
 
+#include "ChildProcesses.h"
+#include "PrivateBus.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -15,6 +18,13 @@ PulseServer::~PulseServer()
 
 bool PulseServer::Start(QString* error)
 {
+    // The daemon claims its names on the session bus and ends when a desktop's sound server
+    // holds them already.
+    const PrivateBus* bus = PrivateBus::Current();
+    if (!bus) {
+        *error = QStringLiteral("the test starts no private session bus for pulseaudio");
+        return false;
+    }
     if (!dir_.isValid()) {
         *error = QStringLiteral("no temporary folder");
         return false;
@@ -29,11 +39,18 @@ bool PulseServer::Start(QString* error)
     qputenv("PULSE_STATE_PATH", (root + "/state").toUtf8());
     qputenv("PULSE_CLIENTCONFIG", config.fileName().toUtf8());
     qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    // Clients would otherwise read, or make, the cookie in the user's own configuration.
+    qputenv("PULSE_COOKIE", (root + "/cookie").toUtf8());
 
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(bus->Address()));
+    daemon_.setProcessEnvironment(environment);
     daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithTest(daemon_);
     daemon_.start(QStringLiteral("pulseaudio"),
                   {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                   "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+                   "-L", "module-native-protocol-unix socket=" + socket +
+                             " auth-anonymous=1 auth-cookie-enabled=0",
                    "-L", "module-null-sink sink_name=test"});
     if (!daemon_.waitForStarted(5000)) {
         *error = QStringLiteral("pulseaudio does not start: ") + daemon_.errorString();
@@ -50,6 +67,7 @@ bool PulseServer::Start(QString* error)
     }
     // A null sink renders far ahead unless some reader asks for low latency.
     keepLowLatency_.setStandardOutputFile(QProcess::nullDevice());
+    EndWithTest(keepLowLatency_);
     keepLowLatency_.start(QStringLiteral("parec"),
                           {"-d", "test.monitor", "--latency-msec=10", "--raw"});
     keepLowLatency_.waitForStarted(5000);
@@ -89,6 +107,7 @@ MonitorRecorder::~MonitorRecorder()
 
 bool MonitorRecorder::Start()
 {
+    EndWithTest(parec_);
     parec_.start(QStringLiteral("parec"),
                  {"-d", "test.monitor", "--raw", "--format=s16le", "--channels=1",
                   "--rate=" + QString::number(kRate), "--latency-msec=10"});

@@ -1,0 +1,26 @@
+#include "MprisDouble.h"
+
+#include "BusQueries.h"
+#include "ChildProcesses.h"
+
+MprisDouble::MprisDouble(const QString& busName, int positionMs) : busName_(busName)
+{
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testsupport::EndWithTest(process_);
+    process_.start(QStringLiteral(MPRIS_DOUBLE_PROGRAM), {busName, QString::number(positionMs)});
+    while (process_.waitForReadyRead(10000)) {
+        if (process_.canReadLine()) {
+            ready_ = process_.readLine().trimmed() == "ready";
+            return;
+        }
+    }
+}
+
+MprisDouble::~MprisDouble()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.kill();
+    process_.waitForFinished();
+    testsupport::WaitUntilNameLeaves(busName_);
+}
