@@ -9,6 +9,7 @@
 //   from the player's answer to the first sound (synthesis and the sound path);
 // - Ctrl to silence;
 // - processor and memory while waiting between lines.
+#include "support/ChildProcesses.h"
 #include "Figures.h"
 #include "support/PrivateBus.h"
 #include "support/UserSession.h"
@@ -111,7 +112,7 @@ public:
 
     bool Start()
     {
-        EndWithParent(monitor_);
+        testsupport::EndWithTest(monitor_);
         monitor_.start(QStringLiteral("dbus-monitor"),
                        {QStringLiteral("--session"), QStringLiteral("type='method_call',member='Get'"),
                         QStringLiteral("type='method_return'")});
@@ -387,7 +388,7 @@ int main(int argc, char** argv)
     session.PausePlayer();
     session.SeekTo(0);
     QProcess script;
-    EndWithParent(script);
+    testsupport::EndWithTest(script);
     script.setProcessChannelMode(QProcess::ForwardedChannels);
     script.start(QStringLiteral("bash"), {QStringLiteral(KAVENOR_SOURCE_DIR "/bench/scripted_reader.sh"),
                                           session.Player().BusName(), scriptSubtitles});

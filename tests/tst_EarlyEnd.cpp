@@ -7,6 +7,7 @@
 #include "player/PlayerLink.h"
 #include "support/ChildProcesses.h"
 #include "support/PulseServer.h"
+#include "support/XServer.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,8 +16,7 @@ class TestEarlyEnd : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
-    QProcess xserver_;
-    QString display_;
+    XServer xserver_;
     testsupport::PulseServer sound_; // voices load before the player is looked for
 
     // The visible top-level windows called `title`, as xdotool finds them.
@@ -44,17 +44,7 @@ private slots:
         QVERIFY(folder_.isValid());
         QString error;
         QVERIFY2(sound_.Start(&error), qPrintable(error));
-        // Without -noreset the server starts afresh whenever its last client leaves, and drops a
-        // client that connects meanwhile: the program, when a window search has just ended.
-        xserver_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        testsupport::EndWithTest(xserver_);
-        QVERIFY(xserver_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(xserver_.canReadLine(), 10000);
-        display_ = QLatin1Char(':') + QString::fromUtf8(xserver_.readLine()).trimmed();
-        qputenv("DISPLAY", display_.toUtf8());
+        QVERIFY2(xserver_.Start(&error), qPrintable(error));
     }
 
     void noPlayerTellsTheUserAndEndsWithoutTheMainWindow()
@@ -95,12 +85,6 @@ private slots:
         // Without the mapping, an installed player would have been started instead.
         QVERIFY2(QString::fromUtf8(Said()).contains(QStringLiteral("no player program at ") + playerProgram),
                  said.constData());
-    }
-
-    void cleanupTestCase()
-    {
-        xserver_.terminate();
-        xserver_.waitForFinished();
     }
 };
 

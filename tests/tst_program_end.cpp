@@ -7,6 +7,7 @@
 #include "player/PlayerLink.h"
 #include "speech/SpeechLink.h"
 #include "support/PulseServer.h"
+#include "support/XServer.h"
 #include "support/ScriptedPlayer.h"
 #include "support/TestMain.h"
 #include "ui/Program.h"
@@ -19,7 +20,7 @@
 class TestProgramEnd : public QObject {
     Q_OBJECT
 
-    QProcess xserver_;
+    XServer xserver_;
     testsupport::PulseServer sound_; // the program lists its voices through the sound server
 
     // The top-level windows called `title` that are on the screen.
@@ -61,19 +62,7 @@ private slots:
         QString error;
         QVERIFY2(sound_.Start(&error), qPrintable(error));
         QVERIFY(QDBusConnection::sessionBus().registerService(QStringLiteral("org.mpris.MediaPlayer2.kavenortest")));
-        xserver_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
-        QVERIFY(xserver_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(xserver_.canReadLine(), 10000);
-        qputenv("DISPLAY", ':' + xserver_.readLine().trimmed());
-    }
-
-    void cleanupTestCase()
-    {
-        xserver_.terminate();
-        xserver_.waitForFinished();
+        QVERIFY2(xserver_.Start(&error), qPrintable(error));
     }
 
     void closedProgramEndsAtOnce_data()

@@ -1,5 +1,7 @@
 #include "support/UserSession.h"
 
+#include "support/ChildProcesses.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -110,7 +112,7 @@ bool UserSession::Launch(const QString& folder)
     program_.setProcessEnvironment(environment);
     program_.setWorkingDirectory(folder);
     program_.setProcessChannelMode(QProcess::MergedChannels);
-    EndWithParent(program_);
+    testsupport::EndWithTest(program_);
     launchedAt_ = Clock::now();
     program_.start(ProgramPath(), {});
     if (!program_.waitForStarted(10000))

@@ -1,14 +1,8 @@
 #include "XServer.h"
 
+#include "ChildProcesses.h"
+
 #include <QDeadlineTimer>
-
-#include <csignal>
-#include <sys/prctl.h>
-
-void EndWithParent(QProcess& process)
-{
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
 
 XServer::~XServer()
 {
@@ -23,7 +17,7 @@ XServer::~XServer()
 
 bool XServer::Start(QString* error)
 {
-    EndWithParent(process_);
+    testsupport::EndWithTest(process_);
     process_.setStandardErrorFile(QProcess::nullDevice());
     process_.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),

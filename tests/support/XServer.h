@@ -16,7 +16,3 @@ private:
     QProcess process_;
     QString display_;
 };
-
-// Ties a child process's life to the test's: it ends when the test process dies, even by a
-// crash, so no service is left running.
-void EndWithParent(QProcess& process);
