@@ -10,8 +10,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
-using Ints = QList<int>;
+// Not QList: Qt 6.4 compares two empty QLists with memcmp on null pointers.
+using Ints = std::vector<int>;
 
 class VclControlsTest : public QObject {
     Q_OBJECT
@@ -70,7 +72,7 @@ private slots:
         form_ = std::make_unique<vcl::TForm>();
         form_->SetBounds(100, 100, 400, 200);
         bar_ = new vcl::TTrackBar(form_.get(), 10, 10, 150, 45);
-        bar_->OnChange = [this] { positions_ << bar_->Position(); };
+        bar_->OnChange = [this] { positions_.push_back(bar_->Position()); };
         list_ = new vcl::TListBox(form_.get(), 200, 10, 121, 97);
         list_->OnClick = [this] { events_ << "click " + QString::number(list_->ItemIndex()); };
         list_->OnDblClick = [this] { events_ << "double click " + QString::number(list_->ItemIndex()); };
@@ -187,7 +189,7 @@ private slots:
 
         QCOMPARE(bar_->Position(), 10);
         QVERIFY2(positions_.size() >= 3, qPrintable(QString::number(positions_.size())));
-        QCOMPARE(positions_.last(), 10);
+        QCOMPARE(positions_.back(), 10);
         QCOMPARE(positions_[positions_.size() - 2], 10); // the drag's last step, then its end
     }
 

@@ -85,6 +85,8 @@ void TForm1::FormCreate()
     speech::VoiceEnum = nullptr;
     speech::AudioDest = nullptr;
     speech::TTSAttributes = nullptr;
+    // Freed, not just dropped, so a window made anew does not leak the description before.
+    delete speech::SelectedModeInfo;
     speech::SelectedModeInfo = nullptr;
     speech::LoadVoices();
     player::FindPlayer();
