@@ -1,0 +1,22 @@
+// What espeak-ng is given of a subtitle line. espeak-ng 1.51 is not safe on every text, and some
+// bytes are commands to it even in plain text; a subtitle file decides what it is given.
+#pragma once
+
+#include <string>
+
+namespace sapi {
+
+// The UTF-8 text as the voice of this language (e.g. "cs", "en-gb") may be given it:
+// - control characters become spaces: byte 1 starts espeak-ng's own embedded commands, which
+//   would change the speed or read uninitialised memory;
+// - composed (NFC): espeak-ng reads a letter and a separate combining accent as the bare letter;
+// - letters of the scripts that espeak-ng can only spell by switching to another language are
+//   left out unless the voice speaks that script: spelling one of them frees the other language
+//   while it is still in use (Armenian, the Indic scripts, Georgian, Korean, and the signs of the
+//   Greek block that are not Greek letters);
+// - a space goes between two letters of different scripts, as espeak-ng itself does for voices of
+//   non-Latin scripts: a word that switches language and then meets a letter of a third script
+//   ("ʹΞ") frees the language in use as well.
+std::string SpeakableText(const std::string& utf8, const std::string& voiceLanguage);
+
+} // namespace sapi
