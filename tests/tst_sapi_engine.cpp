@@ -541,17 +541,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("speakable");
-        QTest::newRow("control characters") << "jedna\x01" "B\tdva\r\n" << "cs" << "jedna B dva  ";
-        QTest::newRow("decomposed accents") << QString("e\u030Cs\u030C") << "cs" << "ěš";
-        QTest::newRow("a modifier letter before a Greek one") << QString("ʹΞ") << "cs" << "ʹ Ξ";
-        QTest::newRow("Greek and Cyrillic in one word") << QString("ΞдΞ") << "cs" << "Ξ д Ξ";
-        QTest::newRow("Greek letters") << QString("α β π") << "cs" << "α β π";
-        QTest::newRow("Coptic in the Greek block") << QString("ϢΞ") << "cs" << "Ξ";
-        QTest::newRow("Armenian to a Czech voice") << QString("a բ c") << "cs" << "a  c";
-        QTest::newRow("Armenian to an Armenian voice") << QString("a բ c") << "hy" << "a բ c";
-        QTest::newRow("Korean to a Korean voice") << QString("안녕") << "ko" << "안녕";
-        QTest::newRow("Korean to a Slovak voice") << QString("안녕 ahoj") << "sk" << " ahoj";
-        QTest::newRow("Devanagari to a Nepali voice") << QString("नमस्ते") << "ne" << "नमस्ते";
+        QTest::newRow("control characters") << "jedna\x01" "B\tdva\r\n" << "cs" << "jedna B dva   ";
+        QTest::newRow("decomposed accents") << QString("e\u030Cs\u030C") << "cs" << "ěš ";
+        QTest::newRow("ends in two full stops") << QString("Počkej..") << "cs" << "Počkej.. ";
+        QTest::newRow("a modifier letter before a Greek one") << QString("ʹΞ") << "cs" << "ʹ Ξ ";
+        QTest::newRow("Greek and Cyrillic in one word") << QString("ΞдΞ") << "cs" << "Ξ д Ξ ";
+        QTest::newRow("scripts apart across punctuation") << QString("Ξ?a Ξ'a Ξ a") << "cs" << "Ξ? a Ξ' a Ξ a ";
+        QTest::newRow("Greek letters") << QString("α β π") << "cs" << "α β π ";
+        QTest::newRow("Coptic in the Greek block") << QString("ϢΞ") << "cs" << "Ξ ";
+        QTest::newRow("Armenian to a Czech voice") << QString("a բ c") << "cs" << "a  c ";
+        QTest::newRow("Armenian to an Armenian voice") << QString("a բ c") << "hy" << "a բ c ";
+        QTest::newRow("Korean to a Korean voice") << QString("안녕") << "ko" << "안녕 ";
+        QTest::newRow("Korean to a Slovak voice") << QString("안녕 ahoj") << "sk" << " ahoj ";
+        QTest::newRow("Devanagari to a Nepali voice") << QString("नमस्ते") << "ne" << "नमस्ते ";
     }
 
     void speakableText()
@@ -568,6 +570,8 @@ private slots:
         QTest::newRow("modifier letter and Greek") << QByteArray("\xCA\xB9\xCE\x9E");
         QTest::newRow("an Armenian letter") << QByteArray("\xD5\xA2");
         QTest::newRow("Greek and Coptic") << QByteArray("\xCE\x9E\xCF\xA2");
+        QTest::newRow("Greek, a question mark, Latin") << QByteArray("\xCE\x9E?a");
+        QTest::newRow("two full stops at the end") << QByteArray("Počkej..");
     }
 
     void textsThatTripEspeakAreSpokenAndTheVoiceGoesOn()

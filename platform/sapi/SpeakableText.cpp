@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 namespace sapi {
@@ -91,20 +92,25 @@ std::string SpeakableText(const std::string& utf8, const std::string& voiceLangu
     const QString text = QString::fromUtf8(utf8).normalized(QString::NormalizationForm_C);
     QString out;
     out.reserve(text.size());
-    char32_t previous = ' ';
+    // The script of the last letter since the last space: espeak-ng keeps an apostrophe, and a
+    // "?" between letters, inside a word.
+    std::optional<int> wordScript;
     for (const char32_t c : text.toUcs4()) {
-        if (QChar::category(c) == QChar::Other_Control) {
-            out += u' ';
-            previous = ' ';
+        if (QChar::category(c) == QChar::Other_Control || QChar::isSpace(c)) {
+            out += QChar::category(c) == QChar::Other_Control ? QString(u' ') : QString::fromUcs4(&c, 1);
+            wordScript.reset();
             continue;
         }
         if (Tripping(c, language))
             continue;
-        if (IsLetter(previous) && IsLetter(c) && ScriptOf(previous) != ScriptOf(c))
-            out += u' ';
+        if (IsLetter(c)) {
+            if (wordScript && *wordScript != ScriptOf(c))
+                out += u' ';
+            wordScript = ScriptOf(c);
+        }
         out += QString::fromUcs4(&c, 1);
-        previous = c;
     }
+    out += u' ';
     return out.toStdString();
 }
 

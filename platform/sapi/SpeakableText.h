@@ -14,9 +14,12 @@ namespace sapi {
 //   left out unless the voice speaks that script: spelling one of them frees the other language
 //   while it is still in use (Armenian, the Indic scripts, Georgian, Korean, and the signs of the
 //   Greek block that are not Greek letters);
-// - a space goes between two letters of different scripts, as espeak-ng itself does for voices of
-//   non-Latin scripts: a word that switches language and then meets a letter of a third script
-//   ("ʹΞ") frees the language in use as well.
+// - a space goes before a letter whose script differs from the letter before it in the same word
+//   (punctuation such as "'" and "?" does not end a word for espeak-ng), as espeak-ng itself does
+//   for voices of non-Latin scripts: a word that switches language and then meets a letter of a
+//   third script ("ʹΞ", "Ξ?a") frees the language in use as well;
+// - the text ends in a space: after ".." at the very end of a text espeak-ng looks for a third
+//   full stop past the end, and then goes on reading whatever memory follows.
 std::string SpeakableText(const std::string& utf8, const std::string& voiceLanguage);
 
 } // namespace sapi
