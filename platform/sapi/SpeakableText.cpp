@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <string_view>
 
 namespace sapi {
@@ -49,11 +48,15 @@ constexpr ForeignScript kTripping[] = {
     {{0xAC00, 0xD7FF}, "ko"},
 };
 
+// Not a script: no letter yet in the word.
+constexpr int kNoLetter = -2;
+
 bool In(const Range& range, char32_t c)
 {
     return c >= range.first && c <= range.last;
 }
 
+// The script of a character: an index into kScripts, or -1 for espeak-ng's Latin.
 int ScriptOf(char32_t c)
 {
     const auto script = std::find_if(std::begin(kScripts), std::end(kScripts),
@@ -94,17 +97,17 @@ std::string SpeakableText(const std::string& utf8, const std::string& voiceLangu
     out.reserve(text.size());
     // The script of the last letter since the last space: espeak-ng keeps an apostrophe, and a
     // "?" between letters, inside a word.
-    std::optional<int> wordScript;
+    int wordScript = kNoLetter;
     for (const char32_t c : text.toUcs4()) {
         if (QChar::category(c) == QChar::Other_Control || QChar::isSpace(c)) {
             out += QChar::category(c) == QChar::Other_Control ? QString(u' ') : QString::fromUcs4(&c, 1);
-            wordScript.reset();
+            wordScript = kNoLetter;
             continue;
         }
         if (Tripping(c, language))
             continue;
         if (IsLetter(c)) {
-            if (wordScript && *wordScript != ScriptOf(c))
+            if (wordScript != kNoLetter && wordScript != ScriptOf(c))
                 out += u' ';
             wordScript = ScriptOf(c);
         }
