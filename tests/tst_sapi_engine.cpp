@@ -528,12 +528,16 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, asSpaces);
         CzechVoice voice(Pace::Instant);
+        // espeak-ng speaks a text a little differently after texts of other languages; the
+        // second of two alike texts is spoken as the one after it.
+        voice.Speak(asSpaces.toStdString());
+        voice.Speak(asSpaces.toStdString());
         voice.Speak(text.toStdString());
         voice.Speak("jedna");
-        const std::vector<int16_t> heard = voice.Heard(2);
-        const std::vector<int16_t> spaces = SpokenAlone(asSpaces.toStdString());
-        QVERIFY2(SoundsAlike(heard, 0, voice.EndOf(0), spaces, 0, spaces.size()), qPrintable(QString("%1 %2").arg(SpokenLength(heard, 0, voice.EndOf(0))).arg(SpokenLength(spaces, 0, spaces.size()))));
-        QVERIFY(SoundsAlike(heard, voice.StartOf(1), voice.EndOf(1), SpokenAlone("jedna"), 0, SpokenAlone("jedna").size()));
+        const std::vector<int16_t> heard = voice.Heard(4);
+        QVERIFY(SoundsAlike(heard, voice.StartOf(2), voice.EndOf(2), heard, voice.StartOf(1), voice.EndOf(1)));
+        const std::vector<int16_t> one = SpokenAlone("jedna");
+        QVERIFY(SoundsAlike(heard, voice.StartOf(3), voice.EndOf(3), one, 0, one.size()));
     }
 
     void speakableText_data()
