@@ -547,6 +547,7 @@ private slots:
         QTest::addColumn<QString>("speakable");
         QTest::newRow("control characters") << "jedna\x01" "B\tdva\r\n" << "cs" << "jedna B dva   ";
         QTest::newRow("decomposed accents") << QString("e\u030Cs\u030C") << "cs" << "ěš ";
+        QTest::newRow("the micro sign is the Greek mu") << QString("łµ") << "de" << "ł μ ";
         QTest::newRow("ends in two full stops") << QString("Počkej..") << "cs" << "Počkej.. ";
         QTest::newRow("a modifier letter before a Greek one") << QString("ʹΞ") << "cs" << "ʹ Ξ ";
         QTest::newRow("Greek and Cyrillic in one word") << QString("ΞдΞ") << "cs" << "Ξ д Ξ ";

@@ -92,7 +92,7 @@ bool IsLetter(char32_t c)
 std::string SpeakableText(const std::string& utf8, const std::string& voiceLanguage)
 {
     const std::string_view language = std::string_view(voiceLanguage).substr(0, voiceLanguage.find('-'));
-    const QString text = QString::fromUtf8(utf8).normalized(QString::NormalizationForm_C);
+    const QString text = QString::fromUtf8(utf8).normalized(QString::NormalizationForm_KC);
     QString out;
     out.reserve(text.size());
     // The script of the last letter since the last space: espeak-ng keeps an apostrophe, and a

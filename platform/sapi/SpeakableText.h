@@ -9,7 +9,9 @@ namespace sapi {
 // The UTF-8 text as the voice of this language (e.g. "cs", "en-gb") may be given it:
 // - control characters become spaces: byte 1 starts espeak-ng's own embedded commands, which
 //   would change the speed or read uninitialised memory;
-// - composed (NFC): espeak-ng reads a letter and a separate combining accent as the bare letter;
+// - composed, with compatibility characters as what they stand for (NFKC): espeak-ng reads a
+//   letter and a separate combining accent as the bare letter, and reads a character such as the
+//   micro sign as the letter it stands for, the Greek mu, which must count as Greek below;
 // - letters of the scripts that espeak-ng can only spell by switching to another language are
 //   left out unless the voice speaks that script: spelling one of them frees the other language
 //   while it is still in use (Armenian, the Indic scripts, Georgian, Korean, and the signs of the
