@@ -1,9 +1,12 @@
-// Prints how fast the speech engine answers: a text to its first sample, a discard to silence,
-// and listing the voices. Starts its own PulseAudio daemon with a null sink.
+// Prints how fast the speech engine answers: a text to its first sample (also right after a
+// discard, and after the synthesis process died), a discard to silence, and listing the voices.
+// Starts its own PulseAudio daemon with a null sink.
 #include "Figures.h"
 #include "platform/com/Com.h"
 #include "platform/sapi/SpeechEngine.h"
+#include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
+#include "support/ChildProcesses.h"
 #include "support/MemoryAudioDest.h"
 #include "support/PrivateBus.h"
 #include "support/PulseServer.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -119,6 +123,35 @@ int main(int argc, char** argv)
         }
         Print("TextData call itself (returns before speech)", call);
         Print("TextData to first sample handed on (short line)", first);
+
+        // A line that falls due while the one before is stopped mid-sentence.
+        std::vector<double> afterReset, afterDeath;
+        for (int i = 0; i < 20; ++i) {
+            Speak(central.Get(), kLongLine);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            central->AudioReset();
+            dest->Clear();
+            const auto t0 = Clock::now();
+            Speak(central.Get(), kShortLine);
+            WaitUntil([&] { return dest->FirstWriteTime().has_value(); });
+            afterReset.push_back(Ms(*dest->FirstWriteTime() - t0));
+            central->AudioReset();
+        }
+        Print("AudioReset of a long line, then TextData to first sample", afterReset);
+
+        // A line after the synthesis process died between lines: a new process speaks it.
+        for (int i = 0; i < 10; ++i) {
+            for (pid_t pid : testsupport::ChildProcessesNamed(sapi::kVoiceProgram))
+                kill(pid, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            dest->Clear();
+            const auto t0 = Clock::now();
+            Speak(central.Get(), kShortLine);
+            WaitUntil([&] { return dest->FirstWriteTime().has_value(); });
+            afterDeath.push_back(Ms(*dest->FirstWriteTime() - t0));
+            central->AudioReset();
+        }
+        Print("synthesis process killed, then TextData to first sample", afterDeath);
     }
 
     testsupport::PulseServer server;

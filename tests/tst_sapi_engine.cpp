@@ -1,7 +1,11 @@
 // The real speech engine, espeak-ng, speaking into an in-memory audio destination.
+#include "support/ChildProcesses.h"
 #include "support/MemoryAudioDest.h"
 #include "platform/com/Com.h"
+#include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeechEngine.h"
+#include "platform/sapi/VoiceOrder.h"
+#include "platform/sapi/VoiceProcess.h"
 #include "platform/vcl/Application.h"
 #include "speech/Speech.h"
 #include "speech/SpeechLink.h"
@@ -14,11 +18,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
 using namespace speech;
 using testsupport::MemoryAudioDest;
+using Pace = MemoryAudioDest::Pace;
 
 namespace {
 
@@ -72,6 +78,13 @@ void TrimSilence(const std::vector<int16_t>& s, size_t& from, size_t& to)
         --to;
 }
 
+// The spoken length without the silence at the ends, in samples.
+size_t SpokenLength(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    TrimSilence(s, from, to);
+    return to - from;
+}
+
 bool SoundsAlike(const std::vector<int16_t>& a, size_t aFrom, size_t aTo,
                  const std::vector<int16_t>& b, size_t bFrom, size_t bTo)
 {
@@ -101,9 +114,9 @@ struct CzechVoice {
     com::ComPtr<ITTSCentralA> central;
     com::ComPtr<ITTSAttributesA> attributes;
 
-    CzechVoice()
+    explicit CzechVoice(Pace pace = Pace::RealTime)
     {
-        *dest.Put() = MemoryAudioDest::Create();
+        *dest.Put() = MemoryAudioDest::Create(pace);
         com::ComPtr<ITTSEnumA> voices;
         com::OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE,
                                             IID_ITTSEnum, voices.PutVoid()));
@@ -129,13 +142,90 @@ struct CzechVoice {
             return {};
         return dest->LeftSamples();
     }
+
+    // Where text `index` begins in what was heard: where the one before it ended.
+    size_t StartOf(size_t index) const { return index == 0 ? 0 : dest->TextEnds().at(index - 1); }
+    size_t EndOf(size_t index) const { return dest->TextEnds().at(index); }
 };
 
-std::vector<int16_t> SpokenAlone(const std::string& bytes)
+// A setting's range measured as the voice choice does: Set 0 then Get, Set all ones then Get,
+// and the current value put back.
+template <class T>
+std::pair<T, T> RangeOf(ITTSAttributesA* a, com::HRESULT (ITTSAttributesA::*get)(T*),
+                        com::HRESULT (ITTSAttributesA::*set)(T))
 {
-    CzechVoice voice;
+    T current = 0, low = 0, high = 0;
+    (a->*get)(&current);
+    (a->*set)(0);
+    (a->*get)(&low);
+    (a->*set)(static_cast<T>(~T{0}));
+    (a->*get)(&high);
+    (a->*set)(current);
+    return {low, high};
+}
+
+// Loudness in decibels below full scale.
+double LoudnessDb(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    double energy = 0;
+    for (size_t i = from; i < to; ++i)
+        energy += double(s[i]) * s[i];
+    return 10 * std::log10(energy / std::max<size_t>(1, to - from) / (32768.0 * 32768.0));
+}
+
+// The voice's pitch: the median fundamental frequency over the voiced 40 ms stretches.
+double PitchHz(const std::vector<int16_t>& s, size_t from, size_t to, uint32_t rate)
+{
+    const size_t window = rate / 25, minLag = rate / 400, maxLag = rate / 50;
+    std::vector<double> found;
+    for (size_t at = from; at + window + maxLag <= to; at += window / 2) {
+        double energy = 0;
+        for (size_t i = 0; i < window; ++i)
+            energy += double(s[at + i]) * s[at + i];
+        if (std::sqrt(energy / window) < 1000)
+            continue;
+        std::vector<double> correlation(maxLag + 1, 0.0);
+        for (size_t lag = minLag; lag <= maxLag; ++lag) {
+            double c = 0, e = 0;
+            for (size_t i = 0; i < window; ++i) {
+                c += double(s[at + i]) * s[at + i + lag];
+                e += double(s[at + i + lag]) * s[at + i + lag];
+            }
+            correlation[lag] = c / (std::sqrt(energy * e) + 1);
+        }
+        const double best = *std::max_element(correlation.begin(), correlation.end());
+        if (best < 0.8)
+            continue;
+        // The shortest lag nearly as good as the best: the period, not a multiple of it.
+        size_t lag = minLag;
+        while (correlation[lag] < 0.95 * best || correlation[lag] < correlation[lag + 1])
+            ++lag;
+        found.push_back(double(rate) / lag);
+    }
+    if (found.empty())
+        return 0;
+    std::nth_element(found.begin(), found.begin() + found.size() / 2, found.end());
+    return found[found.size() / 2];
+}
+
+// The synthesis processes this test has started.
+std::vector<pid_t> VoiceProcesses()
+{
+    return testsupport::ChildProcessesNamed(sapi::kVoiceProgram);
+}
+
+std::vector<int16_t> SpokenAlone(const std::string& bytes, const std::string& tag = "")
+{
+    CzechVoice voice(Pace::Instant);
+    if (!tag.empty())
+        voice.Inject(tag);
     voice.Speak(bytes);
     return voice.Heard(1);
+}
+
+std::string SpeedTag(uint32_t speed)
+{
+    return "\\Spd=" + std::to_string(speed) + "\\";
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -155,17 +245,23 @@ const std::string kSentence1250 = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\x
 
 } // namespace
 
+const std::string kLongText = "Tohle je dlouhá věta, která by trvala několik sekund, kdyby ji nikdo nepřerušil.";
+
 class TestSapiEngine : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
+        // A Czech desktop, before the engine lists its voices for the run.
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qputenv("LANG", "cs_CZ.UTF-8");
         sapi::RegisterSpeechEngine();
         QVERIFY(CzechVoice().central);
     }
 
-    void programListsEspeakVoicesCzechAmongThem()
+    void programListsEspeakVoicesCzechFirst()
     {
         com::ComPtr<MemoryAudioDest> dest;
         *dest.Put() = MemoryAudioDest::Create();
@@ -184,10 +280,61 @@ private slots:
         sapi::RegisterSpeechEngine();
 
         QVERIFY2(names.size() > 50, qPrintable(QString::number(names.size())));
-        QVERIFY(names.contains("Czech"));
+        // On a Czech desktop the Czech voice is the one selected at the start.
+        QCOMPARE(names.first(), QString("Czech"));
+        QCOMPARE(names.count("Czech"), 1);
         QVERIFY(names.contains("English (Great Britain)"));
         QCOMPARE(form.hlaslist->ItemIndex(), 0);
         QVERIFY(std::none_of(names.begin(), names.end(), [](const QString& n) { return n.isEmpty(); }));
+    }
+
+    void voiceOrderFollowsTheLocale_data()
+    {
+        QTest::addColumn<QByteArray>("all");
+        QTest::addColumn<QByteArray>("messages");
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QStringList>("order");
+        const QStringList espeak{"English (America)", "Czech", "English (Great Britain)", "German"};
+        QTest::newRow("LANG") << QByteArray() << QByteArray() << QByteArray("cs_CZ.UTF-8")
+                              << QStringList{"Czech", "English (America)", "English (Great Britain)", "German"};
+        QTest::newRow("LC_ALL before LANG, its region first")
+            << QByteArray("en_GB.UTF-8") << QByteArray() << QByteArray("cs_CZ.UTF-8")
+            << QStringList{"English (Great Britain)", "English (America)", "Czech", "German"};
+        QTest::newRow("an empty LC_ALL is passed over, LC_MESSAGES before LANG")
+            << QByteArray("") << QByteArray("de_DE@euro") << QByteArray("cs_CZ.UTF-8")
+            << QStringList{"German", "English (America)", "Czech", "English (Great Britain)"};
+        QTest::newRow("C locale") << QByteArray() << QByteArray() << QByteArray("C") << espeak;
+        QTest::newRow("no locale") << QByteArray() << QByteArray() << QByteArray() << espeak;
+    }
+
+    void voiceOrderFollowsTheLocale()
+    {
+        QFETCH(QByteArray, all);
+        QFETCH(QByteArray, messages);
+        QFETCH(QByteArray, lang);
+        QFETCH(QStringList, order);
+        const std::vector<sapi::EspeakVoice> espeak{
+            {"English (America)", "gmw/en-US", "en-us"}, {"Czech", "zlw/cs", "cs"},
+            {"English (Great Britain)", "gmw/en", "en-gb"}, {"German", "gmw/de", "de"}};
+        const QByteArray saved = qgetenv("LANG");
+        auto set = [](const char* name, const QByteArray& value) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        set("LC_ALL", all);
+        set("LC_MESSAGES", messages);
+        set("LANG", lang);
+        const std::string language = sapi::DesktopLanguage();
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qputenv("LANG", saved);
+
+        QStringList names;
+        for (const sapi::EspeakVoice& voice : sapi::InDesktopOrder(espeak, language))
+            names << QString::fromStdString(voice.name);
+        QCOMPARE(names, order);
     }
 
     void modesAreStableAndDistinct()
@@ -214,6 +361,21 @@ private slots:
         ULONG fetched = 7;
         QCOMPARE(first->Next(1, &mode, &fetched), com::S_FALSE);
         QCOMPARE(fetched, ULONG{0});
+    }
+
+    void makingAnEnumeratorDoesNotWaitForSpeech()
+    {
+        CzechVoice voice;
+        voice.Speak(kLongText);
+        voice.Speak(kLongText);
+        voice.Speak(kLongText);
+        QVERIFY(WaitFor([&] { return voice.dest->FrameCount() > 0; }, 5000));
+
+        com::ComPtr<ITTSEnumA> voices;
+        QVERIFY(com::Succeeded(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE, IID_ITTSEnum, voices.PutVoid())));
+        QVERIFY(AllModes(voices.Get()).size() > 50);
+        // Made and listed while the first of the three texts still sounds.
+        QCOMPARE(voice.dest->TextsEnded(), size_t{0});
     }
 
     void selectRefusesUnknownModeAndForeignAudio()
@@ -251,28 +413,12 @@ private slots:
         QVERIFY(SoundsAlike(heard, ends[1], ends[2], one, 0, one.size()));
     }
 
-    void speedTagChangesDuration()
-    {
-        CzechVoice voice;
-        voice.Inject("\\Spd=80\\");
-        voice.Speak("jedna dva tři čtyři");
-        const size_t slow = voice.Heard(1).size();
-        voice.Inject("\\Spd=450\\");
-        voice.Speak("jedna dva tři čtyři");
-        const size_t fast = voice.Heard(2).size() - slow;
-        QVERIFY2(slow > 2 * fast, qPrintable(QString("%1 %2").arg(slow).arg(fast)));
-        uint32_t speed = 0;
-        voice.attributes->SpeedGet(&speed);
-        QCOMPARE(speed, uint32_t{450});
-    }
-
     void audioResetDropsQueueAndSoundAtOnce()
     {
         CzechVoice voice;
-        const std::string longText = "Tohle je dlouhá věta, která by trvala několik sekund, kdyby ji nikdo nepřerušil.";
-        voice.Speak(longText);
-        voice.Speak(longText);
-        voice.Speak(longText);
+        voice.Speak(kLongText);
+        voice.Speak(kLongText);
+        voice.Speak(kLongText);
         // The calls queue and return: nothing has been spoken through yet.
         QCOMPARE(voice.dest->TextsEnded(), size_t{0});
         QVERIFY(WaitFor([&] { return voice.dest->FrameCount() > 0; }, 5000));
@@ -293,13 +439,53 @@ private slots:
         QVERIFY(voice.dest->FrameCount() > kept);
     }
 
+    void audioResetKeepsTheSettingsInjectedBeforeIt()
+    {
+        const std::string text = "jedna dva tři čtyři";
+        CzechVoice voice;
+        const uint32_t fastest = RangeOf(voice.attributes.Get(), &ITTSAttributesA::SpeedGet, &ITTSAttributesA::SpeedSet).second;
+        const std::vector<int16_t> fast = SpokenAlone(text, SpeedTag(fastest));
+        voice.Speak(kLongText);
+        QVERIFY(WaitFor([&] { return voice.dest->FrameCount() > 0; }, 5000));
+
+        // The tag is not yet reached by any text when the queue is dropped.
+        voice.Inject(SpeedTag(fastest));
+        QVERIFY(com::Succeeded(voice.central->AudioReset()));
+        uint32_t speed = 0;
+        voice.attributes->SpeedGet(&speed);
+        QCOMPARE(speed, fastest);
+
+        const size_t kept = voice.dest->FrameCount();
+        voice.Speak(text);
+        const std::vector<int16_t> heard = voice.Heard(1);
+        QVERIFY(SoundsAlike(heard, kept, heard.size(), fast, 0, fast.size()));
+    }
+
+    void attributeSetsApplyToTextsQueuedAfterThem()
+    {
+        const std::string text = "jedna dva tři čtyři";
+        const std::vector<int16_t> normal = SpokenAlone(text);
+        CzechVoice voice;
+        voice.Speak("pět šest sedm osm devět deset jedenáct dvanáct");
+        voice.Speak(text);
+        // The voice choice's measuring ends on the highest value; texts already queued never
+        // hear it.
+        voice.attributes->SpeedSet(0xFFFFFFFF);
+        voice.Speak(text);
+        const std::vector<int16_t> heard = voice.Heard(3);
+        QVERIFY(SoundsAlike(heard, voice.StartOf(1), voice.EndOf(1), normal, 0, normal.size()));
+        QVERIFY(SpokenLength(heard, voice.StartOf(2), voice.EndOf(2)) < SpokenLength(normal, 0, normal.size()) * 3 / 4);
+    }
+
     void czechInWindows1250AndUtf8SoundAlike()
     {
         const std::vector<int16_t> utf8 = SpokenAlone(kSentenceUtf8);
         const std::vector<int16_t> cp1250 = SpokenAlone(kSentence1250);
+        const std::vector<int16_t> decomposed = SpokenAlone(QString::fromStdString(kSentenceUtf8).normalized(QString::NormalizationForm_D).toStdString());
         const std::vector<int16_t> plain = SpokenAlone("Prilis zlutoucky kun upel dabelske ody.");
         QVERIFY(Peak(utf8) > 1000);
         QVERIFY(SoundsAlike(utf8, cp1250));
+        QVERIFY(SoundsAlike(utf8, decomposed));
         // The diacritics are spoken: without them the sentence sounds different.
         QVERIFY(!SoundsAlike(utf8, plain));
     }
@@ -320,70 +506,223 @@ private slots:
         voice.attributes->SpeedGet(&speed);
         voice.attributes->PitchGet(&pitch);
         voice.attributes->VolumeGet(&volume);
-        QCOMPARE(speed, uint32_t{175});
-        QCOMPARE(pitch, uint16_t{50});
+        QCOMPARE(speed, uint32_t{8});
+        QCOMPARE(pitch, uint16_t{4});
         QCOMPARE(volume, 0xFFFFFFFFu);
+    }
+
+    void controlBytesAreNotCommands_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("asSpaces");
+        // espeak-ng's embedded commands begin with byte 1: "80S" would set the speed, a bare "B"
+        // reads uninitialised memory, and these Windows-1250 bytes crash it.
+        QTest::newRow("speed command") << QByteArray("\x01" "80S jedna dva tři") << QByteArray(" 80S jedna dva tři");
+        QTest::newRow("command without digits") << QByteArray("jedna \x01" "B dva") << QByteArray("jedna  B dva");
+        QTest::newRow("Windows-1250 bytes that crash espeak-ng")
+            << QByteArray("\x09\x89\x01\x42\x9E\x9E\x9E\x3D") << QByteArray(" \x89 \x42\x9E\x9E\x9E\x3D");
+    }
+
+    void controlBytesAreNotCommands()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, asSpaces);
+        CzechVoice voice(Pace::Instant);
+        // espeak-ng speaks a text a little differently after texts of other languages; the
+        // second of two alike texts is spoken as the one after it.
+        voice.Speak(asSpaces.toStdString());
+        voice.Speak(asSpaces.toStdString());
+        voice.Speak(text.toStdString());
+        voice.Speak("jedna");
+        const std::vector<int16_t> heard = voice.Heard(4);
+        QVERIFY(SoundsAlike(heard, voice.StartOf(2), voice.EndOf(2), heard, voice.StartOf(1), voice.EndOf(1)));
+        const std::vector<int16_t> one = SpokenAlone("jedna");
+        QVERIFY(SoundsAlike(heard, voice.StartOf(3), voice.EndOf(3), one, 0, one.size()));
+    }
+
+    void speakableText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("speakable");
+        QTest::newRow("control characters") << "jedna\x01" "B\tdva\r\n" << "cs" << "jedna B dva   ";
+        QTest::newRow("decomposed accents") << QString("e\u030Cs\u030C") << "cs" << "ěš ";
+        QTest::newRow("the micro sign is the Greek mu") << QString("łµ") << "de" << "ł μ ";
+        QTest::newRow("ends in two full stops") << QString("Počkej..") << "cs" << "Počkej.. ";
+        QTest::newRow("a modifier letter before a Greek one") << QString("ʹΞ") << "cs" << "ʹ Ξ ";
+        QTest::newRow("Greek and Cyrillic in one word") << QString("ΞдΞ") << "cs" << "Ξ д Ξ ";
+        QTest::newRow("scripts apart across punctuation") << QString("Ξ?a Ξ'a Ξ a") << "cs" << "Ξ? a Ξ' a Ξ a ";
+        QTest::newRow("Greek letters") << QString("α β π") << "cs" << "α β π ";
+        QTest::newRow("Coptic in the Greek block") << QString("ϢΞ") << "cs" << "Ξ ";
+        QTest::newRow("Armenian to a Czech voice") << QString("a բ c") << "cs" << "a  c ";
+        QTest::newRow("Armenian to an Armenian voice") << QString("a բ c") << "hy" << "a բ c ";
+        QTest::newRow("Korean to a Korean voice") << QString("안녕") << "ko" << "안녕 ";
+        QTest::newRow("Korean to a Slovak voice") << QString("안녕 ahoj") << "sk" << " ahoj ";
+        QTest::newRow("Devanagari to a Nepali voice") << QString("नमस्ते") << "ne" << "नमस्ते ";
+    }
+
+    void speakableText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, language);
+        QFETCH(QString, speakable);
+        QCOMPARE(QString::fromStdString(sapi::SpeakableText(text.toStdString(), language.toStdString())), speakable);
+    }
+
+    void textsThatTripEspeakAreSpokenAndTheVoiceGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("modifier letter and Greek") << QByteArray("\xCA\xB9\xCE\x9E");
+        QTest::newRow("an Armenian letter") << QByteArray("\xD5\xA2");
+        QTest::newRow("Greek and Coptic") << QByteArray("\xCE\x9E\xCF\xA2");
+        QTest::newRow("Greek, a question mark, Latin") << QByteArray("\xCE\x9E?a");
+        QTest::newRow("two full stops at the end") << QByteArray("Počkej..");
+    }
+
+    void textsThatTripEspeakAreSpokenAndTheVoiceGoesOn()
+    {
+        QFETCH(QByteArray, text);
+        CzechVoice voice(Pace::Instant);
+        voice.Speak(text.toStdString());
+        voice.Speak("jedna");
+        const std::vector<int16_t> heard = voice.Heard(2);
+        const std::vector<int16_t> one = SpokenAlone("jedna");
+        QVERIFY(SoundsAlike(heard, voice.StartOf(1), voice.EndOf(1), one, 0, one.size()));
+    }
+
+    void aDeadVoiceProcessCostsOnlyItsText()
+    {
+        const std::vector<int16_t> one = SpokenAlone("jedna");
+        CzechVoice voice;
+        voice.Speak(kLongText);
+        QVERIFY(WaitFor([&] { return voice.dest->FrameCount() > 0; }, 5000));
+        std::vector<pid_t> processes = VoiceProcesses();
+        QCOMPARE(processes.size(), size_t{1});
+        kill(processes[0], SIGKILL);
+        voice.Speak("jedna");
+        std::vector<int16_t> heard = voice.Heard(2);
+        QVERIFY(SoundsAlike(heard, voice.StartOf(1), voice.EndOf(1), one, 0, one.size()));
+        // The text it was speaking is cut short, not spoken again.
+        QVERIFY(SpokenLength(heard, 0, voice.EndOf(0)) < SpokenAlone(kLongText).size() / 2);
+
+        // One that dies between texts is replaced for the next text as well.
+        processes = VoiceProcesses();
+        QCOMPARE(processes.size(), size_t{1});
+        kill(processes[0], SIGKILL);
+        QVERIFY(WaitFor([&] { return VoiceProcesses().empty(); }, 5000));
+        voice.Speak("jedna");
+        heard = voice.Heard(3);
+        QVERIFY(SoundsAlike(heard, voice.StartOf(2), voice.EndOf(2), one, 0, one.size()));
     }
 
     void attributeRangesMeasuredAsTheVoiceChoiceDoes()
     {
         CzechVoice voice;
         ITTSAttributesA* a = voice.attributes.Get();
-        // Current value, probe, lowest, highest, back to current.
-        uint32_t speed = 0, low = 0, high = 0;
+        // The current value is taken and probed first; it is back after the measuring.
+        uint32_t speed = 0, volume = 0;
+        uint16_t pitch = 0;
         QCOMPARE(a->SpeedGet(&speed), com::S_OK);
         QCOMPARE(a->SpeedSet(speed), com::S_OK);
-        a->SpeedSet(0);
-        a->SpeedGet(&low);
-        a->SpeedSet(0xFFFFFFFF);
-        a->SpeedGet(&high);
-        a->SpeedSet(speed);
-        QCOMPARE(low, uint32_t{80});
-        QCOMPARE(high, uint32_t{450});
-        a->SpeedGet(&low);
-        QCOMPARE(low, speed);
-
-        uint16_t pitch = 0, plow = 0, phigh = 0;
         QCOMPARE(a->PitchGet(&pitch), com::S_OK);
         QCOMPARE(a->PitchSet(pitch), com::S_OK);
-        a->PitchSet(0);
-        a->PitchGet(&plow);
-        a->PitchSet(0xFFFF);
-        a->PitchGet(&phigh);
-        a->PitchSet(pitch);
-        QCOMPARE(plow, uint16_t{0});
-        QCOMPARE(phigh, uint16_t{100});
-        QCOMPARE(pitch, uint16_t{50});
-
-        uint32_t volume = 0, vlow = 1, vhigh = 0;
         QCOMPARE(a->VolumeGet(&volume), com::S_OK);
         QCOMPARE(a->VolumeSet(volume), com::S_OK);
-        a->VolumeSet(0);
-        a->VolumeGet(&vlow);
-        a->VolumeSet(0xFFFFFFFF);
-        a->VolumeGet(&vhigh);
-        QCOMPARE(vlow, uint32_t{0});
-        QCOMPARE(vhigh, 0xFFFFFFFFu);
+        // Speed levels 0 to 16 and pitch levels 0 to 9, each step heard (see below); each
+        // channel's volume from 0xF000 to 0xFFFF.
+        QCOMPARE(RangeOf(a, &ITTSAttributesA::SpeedGet, &ITTSAttributesA::SpeedSet), std::make_pair(0u, 16u));
+        QCOMPARE(RangeOf(a, &ITTSAttributesA::PitchGet, &ITTSAttributesA::PitchSet), std::make_pair(uint16_t{0}, uint16_t{9}));
+        QCOMPARE(RangeOf(a, &ITTSAttributesA::VolumeGet, &ITTSAttributesA::VolumeSet), std::make_pair(0xF000F000u, 0xFFFFFFFFu));
+        uint32_t after = 0;
+        a->SpeedGet(&after);
+        QCOMPARE(after, speed);
+        QCOMPARE(speed, uint32_t{8});
+        QCOMPARE(pitch, uint16_t{4});
+        QCOMPARE(volume, 0xFFFFFFFFu);
+    }
+
+    // Each step of a slider, from its lowest to its highest position, changes the voice as a
+    // listener hears it, and the ends stay usable. The sliders take what the measuring gives.
+    void everySpeedStepIsHeard()
+    {
+        const std::string text = "jedna dva tři čtyři pět šest sedm osm devět deset";
+        CzechVoice voice(Pace::Instant);
+        const auto [low, high] = RangeOf(voice.attributes.Get(), &ITTSAttributesA::SpeedGet, &ITTSAttributesA::SpeedSet);
+        for (uint32_t speed = low; speed <= high; ++speed) {
+            voice.Inject(SpeedTag(speed));
+            voice.Speak(text);
+        }
+        const std::vector<int16_t> heard = voice.Heard(high - low + 1);
+        std::vector<double> lengths;
+        for (size_t i = 0; i <= high - low; ++i)
+            lengths.push_back(double(SpokenLength(heard, voice.StartOf(i), voice.EndOf(i))));
+        for (size_t i = 1; i < lengths.size(); ++i)
+            QVERIFY2(lengths[i] < 0.97 * lengths[i - 1], qPrintable(QString("speed %1: %2 after %3").arg(low + i).arg(lengths[i]).arg(lengths[i - 1])));
+        // The fastest is at most twice the normal speed, which listeners still follow.
+        const std::vector<int16_t> normal = SpokenAlone(text);
+        QVERIFY2(lengths.back() >= 0.48 * SpokenLength(normal, 0, normal.size()), qPrintable(QString::number(lengths.back())));
+    }
+
+    void everyPitchStepIsHeard()
+    {
+        // Long enough for the pitch to show through the sentence's own melody.
+        const std::string text = kSentenceUtf8;
+        CzechVoice voice(Pace::Instant);
+        const auto [low, high] = RangeOf(voice.attributes.Get(), &ITTSAttributesA::PitchGet, &ITTSAttributesA::PitchSet);
+        for (uint32_t pitch = low; pitch <= high; ++pitch) {
+            voice.Inject("\\Pit=" + std::to_string(pitch) + "\\");
+            voice.Speak(text);
+        }
+        const std::vector<int16_t> heard = voice.Heard(high - low + 1);
+        double previous = 0;
+        for (size_t i = 0; i <= size_t(high - low); ++i) {
+            const double hz = PitchHz(heard, voice.StartOf(i), voice.EndOf(i), voice.dest->SampleRate());
+            // Half a semitone is about 3 %.
+            QVERIFY2(hz > 1.03 * previous, qPrintable(QString("pitch %1: %2 Hz after %3 Hz").arg(low + i).arg(hz).arg(previous)));
+            previous = hz;
+        }
+    }
+
+    void everyVolumeStepIsHeard()
+    {
+        const std::string text = "jedna dva tři";
+        CzechVoice voice(Pace::Instant);
+        const auto [low, high] = RangeOf(voice.attributes.Get(), &ITTSAttributesA::VolumeGet, &ITTSAttributesA::VolumeSet);
+        // The slider's positions: bits 8 to 15; a position goes to the voice times 256.
+        const uint32_t lowest = (low >> 8) & 255, highest = (high >> 8) & 255;
+        for (uint32_t position = lowest; position <= highest; ++position) {
+            voice.Inject("\\Vol=" + std::to_string(position * 256) + "\\");
+            voice.Speak(text);
+        }
+        const std::vector<int16_t> heard = voice.Heard(highest - lowest + 1);
+        std::vector<double> loudness;
+        for (size_t i = 0; i <= highest - lowest; ++i)
+            loudness.push_back(LoudnessDb(heard, voice.StartOf(i), voice.EndOf(i)));
+        for (size_t i = 1; i < loudness.size(); ++i)
+            QVERIFY2(loudness[i] > loudness[i - 1] + 1, qPrintable(QString("volume %1: %2 dB after %3 dB").arg(lowest + i).arg(loudness[i]).arg(loudness[i - 1])));
+        // The quietest is still clearly heard: at most 30 dB below the loudest.
+        QVERIFY2(loudness.front() > loudness.back() - 31, qPrintable(QString("%1 %2").arg(loudness.front()).arg(loudness.back())));
     }
 
     void volumeIsLeftAndRightWords()
     {
-        CzechVoice voice;
+        CzechVoice voice(Pace::Instant);
+        // Left full, right as low as it goes.
         voice.attributes->VolumeSet(0x0000FFFF);
         voice.Speak("jedna");
         QVERIFY(voice.dest->WaitForTexts(1, 20000));
-        QVERIFY(Peak(voice.dest->LeftSamples()) > 1000);
-        QCOMPARE(Peak(voice.dest->RightSamples()), 0);
-        const int full = Peak(voice.dest->LeftSamples());
+        const double left = LoudnessDb(voice.dest->LeftSamples(), 0, voice.EndOf(0));
+        const double right = LoudnessDb(voice.dest->RightSamples(), 0, voice.EndOf(0));
+        QVERIFY2(std::abs(left - right - 30) < 0.5, qPrintable(QString("%1 %2").arg(left).arg(right)));
 
-        // A 16-bit level in a tag sets both channels.
+        // A 16-bit level in a tag sets both channels, eight 2 dB steps down here.
         voice.dest->Clear();
-        voice.Inject("\\Vol=32768\\");
+        voice.Inject("\\Vol=" + std::to_string(0xF700) + "\\");
         voice.Speak("jedna");
         QVERIFY(voice.dest->WaitForTexts(1, 20000));
-        const int half = Peak(voice.dest->LeftSamples());
-        QCOMPARE(Peak(voice.dest->RightSamples()), half);
-        QVERIFY2(std::abs(2 * half - full) < full / 20, qPrintable(QString("%1 %2").arg(half).arg(full)));
+        QCOMPARE(voice.dest->LeftSamples(), voice.dest->RightSamples());
+        const double down = LoudnessDb(voice.dest->LeftSamples(), 0, voice.EndOf(0));
+        QVERIFY2(std::abs(left - down - 16) < 1, qPrintable(QString("%1 %2").arg(left).arg(down)));
     }
 };
 

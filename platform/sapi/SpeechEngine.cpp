@@ -1,8 +1,8 @@
 #include "platform/sapi/SpeechEngine.h"
 
-#include "platform/sapi/Espeak.h"
 #include "platform/sapi/PulseAudioDest.h"
 #include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
 
 namespace sapi {
@@ -14,6 +14,9 @@ void RegisterSpeechEngine()
         "No sound server is running: start PulseAudio, or PipeWire with its PulseAudio service");
     com::RegisterErrorDescription(
         SAPI_E_NOVOICEDATA, "The espeak-ng voice data cannot be found: install espeak-ng-data");
+    com::RegisterErrorDescription(
+        SAPI_E_NOVOICEPROCESS,
+        "The speech program kavenor-voice is missing or does not start: build or install Kavenor again");
     com::RegisterErrorDescription(SAPI_E_NOSUCHVOICE, "The voice is not installed");
     com::RegisterClassFactory(speech::CLSID_MMAudioDest, &CreatePulseAudioDest);
     com::RegisterClassFactory(speech::CLSID_TTSEnumerator, &CreateVoiceEnum);

@@ -2,13 +2,14 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/AudioSink.h"
-#include "platform/sapi/Espeak.h"
+#include "platform/sapi/SpeakableText.h"
+#include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cctype>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -75,17 +76,40 @@ uint64_t Fnv1a(const std::string& text, uint64_t hash)
     return hash;
 }
 
-// The voice settings as the attribute calls see them.
-struct Settings {
-    uint32_t speed = kDefaultSpeed;
-    uint16_t pitch = kDefaultPitch;
-    uint32_t volume = kDefaultVolume;
-};
-
 template <class T>
 T Clamp(int64_t value, T low, T high)
 {
     return static_cast<T>(std::clamp<int64_t>(value, low, high));
+}
+
+// The voice settings as the attribute calls see them; a value beyond a range lands on its end.
+struct Settings {
+    uint32_t speed = kDefaultSpeed;
+    uint16_t pitch = kDefaultPitch;
+    uint32_t volume = kDefaultVolume;
+
+    void SetSpeed(int64_t value) { speed = Clamp<uint32_t>(value, kMinSpeed, kMaxSpeed); }
+    void SetPitch(int64_t value) { pitch = Clamp<uint16_t>(value, kMinPitch, kMaxPitch); }
+    // Left and right level in the low and high word.
+    void SetVolume(uint32_t value)
+    {
+        const uint32_t left = Clamp<uint16_t>(value & 0xFFFF, kMinVolumeLevel, 0xFFFF);
+        const uint32_t right = Clamp<uint16_t>(value >> 16, kMinVolumeLevel, 0xFFFF);
+        volume = left | (right << 16);
+    }
+
+    EspeakSettings ForEspeak() const
+    {
+        const double wordsPerMinute = 175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0);
+        return {static_cast<int>(std::lround(wordsPerMinute)), 10 + 10 * pitch};
+    }
+};
+
+// The factor a channel's level puts on the samples: full from 0xFF00 up, 2 dB less per 0x100 below.
+double Gain(uint32_t level)
+{
+    const double stepsDown = (0xFF00 - std::min<double>(level, 0xFF00)) / 0x100;
+    return std::pow(10.0, -2.0 * stepsDown / 20.0);
 }
 
 // A control tag's changes; a setting the tag does not name stays as it is.
@@ -95,13 +119,13 @@ struct TagChange {
     void ApplyTo(Settings& s) const
     {
         if (speed)
-            s.speed = Clamp<uint32_t>(*speed, kMinSpeed, kMaxSpeed);
+            s.SetSpeed(*speed);
         if (pitch)
-            s.pitch = Clamp<uint16_t>(*pitch, kMinPitch, kMaxPitch);
+            s.SetPitch(*pitch);
         if (volume) {
             // A 16-bit level sets both channels; a larger value is left and right words.
             const int64_t v = std::clamp<int64_t>(*volume, 0, 0xFFFFFFFF);
-            s.volume = v <= 0xFFFF ? static_cast<uint32_t>(v | (v << 16)) : static_cast<uint32_t>(v);
+            s.SetVolume(v <= 0xFFFF ? static_cast<uint32_t>(v | (v << 16)) : static_cast<uint32_t>(v));
         }
     }
 };
@@ -145,11 +169,14 @@ TagChange ParseTags(const std::string& text)
     return change;
 }
 
-// What one speaking object has queued, shared with the espeak-ng thread while it speaks.
+// What one speaking object has queued, shared with the engine thread while it speaks.
 struct SpeechQueue {
+    // A text goes with the settings it was queued under: a setting changed afterwards, by a tag
+    // or an attribute call, applies to the texts queued after it, and a discard, which drops
+    // texts, keeps it.
     struct Item {
-        std::string text; // UTF-8
-        std::optional<TagChange> tag;
+        std::string text; // as espeak-ng may be given it
+        Settings settings;
     };
 
     std::mutex mutex;
@@ -170,17 +197,16 @@ struct SpeechQueue {
 // sound server; a discard drops the lot anyway.
 constexpr uint32_t kAheadMs = 1000;
 
-void Speak(const std::shared_ptr<SpeechQueue>& q, const std::string& text, const Settings& s,
-           uint64_t gen)
+void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, uint64_t gen)
 {
-    const int32_t left = static_cast<int32_t>(s.volume & 0xFFFF);
-    const int32_t right = static_cast<int32_t>(s.volume >> 16);
+    const double left = Gain(item.settings.volume & 0xFFFF);
+    const double right = Gain(item.settings.volume >> 16);
     std::vector<int16_t> frames;
-    const Espeak::SampleHandler handler = [&](const int16_t* mono, int count) {
+    const VoiceProcess::SampleHandler handler = [&](const int16_t* mono, int count) {
         frames.resize(2 * static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
-            frames[2 * i] = static_cast<int16_t>(mono[i] * left / 0xFFFF);
-            frames[2 * i + 1] = static_cast<int16_t>(mono[i] * right / 0xFFFF);
+            frames[2 * i] = static_cast<int16_t>(std::lround(mono[i] * left));
+            frames[2 * i + 1] = static_cast<int16_t>(std::lround(mono[i] * right));
         }
         std::unique_lock lock(q->mutex);
         if (!q->Current(gen))
@@ -190,18 +216,17 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const std::string& text, const
             q->changed.wait_for(lock, std::chrono::milliseconds(10));
         return q->Current(gen);
     };
-    Espeak::Instance().Synthesize(q->voice, {static_cast<int>(s.speed), s.pitch}, text, handler);
+    VoiceProcess::Instance().Synthesize(q->voice, item.settings.ForEspeak(), item.text, handler);
     std::lock_guard lock(q->mutex);
     if (q->Current(gen))
         q->sink->EndOfText();
 }
 
-// Runs on the espeak-ng thread: speaks the queue until it is empty or closed.
+// Runs on the engine thread: speaks the queue until it is empty or closed.
 void Drain(const std::shared_ptr<SpeechQueue>& q)
 {
     for (;;) {
-        std::string text;
-        Settings settings;
+        SpeechQueue::Item item;
         uint64_t gen;
         {
             std::lock_guard lock(q->mutex);
@@ -209,26 +234,20 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
                 q->draining = false;
                 return;
             }
-            SpeechQueue::Item item = std::move(q->items.front());
+            item = std::move(q->items.front());
             q->items.pop_front();
-            if (item.tag) {
-                item.tag->ApplyTo(q->settings);
-                continue;
-            }
-            text = std::move(item.text);
-            settings = q->settings;
             gen = q->generation;
         }
-        Speak(q, text, settings, gen);
+        Speak(q, item, gen);
     }
 }
 
 class SpeakingObject final : public com::ComObject<speech::ITTSCentralA, speech::ITTSAttributesA> {
 public:
-    SpeakingObject(std::string voice, com::ComPtr<IAudioSink> sink)
-        : q_(std::make_shared<SpeechQueue>())
+    SpeakingObject(const EspeakVoice& voice, com::ComPtr<IAudioSink> sink)
+        : q_(std::make_shared<SpeechQueue>()), language_(voice.language)
     {
-        q_->voice = std::move(voice);
+        q_->voice = voice.identifier;
         q_->sink = std::move(sink);
     }
 
@@ -271,7 +290,13 @@ public:
             return com::E_POINTER;
         const char* bytes = static_cast<const char*>(text.pData);
         const std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
-        Enqueue({rtl::AnsiToUtf8(raw), std::nullopt});
+        std::string speakable = SpeakableText(rtl::AnsiToUtf8(raw), language_);
+        std::lock_guard lock(q_->mutex);
+        q_->items.push_back({std::move(speakable), q_->settings});
+        if (!q_->draining) {
+            q_->draining = true;
+            VoiceProcess::Instance().Post([q = q_] { Drain(q); });
+        }
         return com::S_OK;
     }
 
@@ -279,8 +304,8 @@ public:
     {
         if (!tag)
             return com::E_POINTER;
-        Enqueue({std::string(), ParseTags(tag)});
-        return com::S_OK;
+        const TagChange change = ParseTags(tag);
+        return Set([&](Settings& s) { change.ApplyTo(s); });
     }
 
     HRESULT AudioReset() override
@@ -298,30 +323,20 @@ public:
     HRESULT PitchGet(uint16_t* pitch) override { return Get(pitch, &Settings::pitch); }
     HRESULT PitchSet(uint16_t pitch) override
     {
-        return Set([&](Settings& s) { s.pitch = Clamp<uint16_t>(pitch, kMinPitch, kMaxPitch); });
+        return Set([&](Settings& s) { s.SetPitch(pitch); });
     }
     HRESULT SpeedGet(uint32_t* speed) override { return Get(speed, &Settings::speed); }
     HRESULT SpeedSet(uint32_t speed) override
     {
-        return Set([&](Settings& s) { s.speed = Clamp<uint32_t>(speed, kMinSpeed, kMaxSpeed); });
+        return Set([&](Settings& s) { s.SetSpeed(speed); });
     }
     HRESULT VolumeGet(uint32_t* volume) override { return Get(volume, &Settings::volume); }
     HRESULT VolumeSet(uint32_t volume) override
     {
-        return Set([&](Settings& s) { s.volume = volume; });
+        return Set([&](Settings& s) { s.SetVolume(volume); });
     }
 
 private:
-    void Enqueue(SpeechQueue::Item item)
-    {
-        std::lock_guard lock(q_->mutex);
-        q_->items.push_back(std::move(item));
-        if (!q_->draining) {
-            q_->draining = true;
-            Espeak::Instance().Post([q = q_] { Drain(q); });
-        }
-    }
-
     template <class T>
     HRESULT Get(T* out, T Settings::*field)
     {
@@ -341,6 +356,7 @@ private:
     }
 
     std::shared_ptr<SpeechQueue> q_;
+    const std::string language_;
 };
 
 class VoiceEnum final : public com::ComObject<speech::ITTSEnumA> {
@@ -396,16 +412,15 @@ public:
         HRESULT hr = audio->QueryInterface(IID_IAudioSink, sink.PutVoid());
         if (com::Failed(hr))
             return hr;
-        hr = sink->Open(Espeak::Instance().SampleRate());
+        hr = sink->Open(VoiceProcess::Instance().SampleRate());
         if (com::Failed(hr))
             return hr;
-        *central = new SpeakingObject(voice->identifier, sink);
+        *central = new SpeakingObject(*voice, sink);
         return com::S_OK;
     }
 
 private:
-    // The voices as installed when the enumerator was made: Reset starts them again in the
-    // same order.
+    // The voices as listed at the engine's start: Reset starts them again in the same order.
     std::vector<EspeakVoice> voices_;
     size_t next_ = 0;
 };
@@ -432,10 +447,10 @@ HRESULT CreateVoiceEnum(const com::IID& iid, void** object)
     if (!object)
         return com::E_POINTER;
     *object = nullptr;
-    HRESULT hr = Espeak::Instance().Start();
+    HRESULT hr = VoiceProcess::Instance().Start();
     if (com::Failed(hr))
         return hr;
-    auto* voiceEnum = new VoiceEnum(Espeak::Instance().ListVoices());
+    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices());
     hr = voiceEnum->QueryInterface(iid, object);
     voiceEnum->Release();
     return hr;

@@ -1,8 +1,11 @@
-// The services a test starts end with the test: a test process that crashes or is killed leaves
-// no bus daemon, sound server, player or X server running behind it.
+// The child processes of a test: the services it starts end with it, so a test process that
+// crashes or is killed leaves no bus daemon, sound server, player or X server running behind it;
+// and the processes the code under test started can be found by name, to stop one.
 #pragma once
 
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 class QProcess;
 
@@ -14,5 +17,8 @@ void EndWithParent(pid_t parent);
 
 // The same for a process started through QProcess; call before it starts.
 void EndWithTest(QProcess& process);
+
+// The live child processes of this process with this program name.
+std::vector<pid_t> ChildProcessesNamed(const std::string& name);
 
 } // namespace testsupport

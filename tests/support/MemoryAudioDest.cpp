@@ -31,7 +31,8 @@ com::HRESULT MemoryAudioDest::Write(const int16_t* frames, uint32_t frameCount)
     const Clock::time_point start = std::max(now, playEnd_);
     segments_.push_back({start, samples_.size() / 2, frameCount});
     samples_.insert(samples_.end(), frames, frames + 2 * frameCount);
-    playEnd_ = start + std::chrono::microseconds(uint64_t{frameCount} * 1000000 / rate_);
+    if (pace_ == Pace::RealTime)
+        playEnd_ = start + std::chrono::microseconds(uint64_t{frameCount} * 1000000 / rate_);
     changed_.notify_all();
     return com::S_OK;
 }
@@ -46,6 +47,8 @@ com::HRESULT MemoryAudioDest::EndOfText()
 
 size_t MemoryAudioDest::HeardFrames(Clock::time_point now) const
 {
+    if (pace_ == Pace::Instant)
+        return samples_.size() / 2;
     size_t heard = 0;
     for (const Segment& s : segments_) {
         if (now <= s.start)

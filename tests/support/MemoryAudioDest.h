@@ -1,5 +1,6 @@
 // An audio destination that keeps what the engine writes instead of playing it. It plays in
-// simulated real time, so what a discard drops is what a listener had not heard yet.
+// simulated real time, so what a discard drops is what a listener had not heard yet; or at once,
+// for tests that only measure the sound and need not wait for it.
 #pragma once
 
 #include "platform/sapi/AudioSink.h"
@@ -16,8 +17,10 @@ class MemoryAudioDest final : public sapi::AudioDestination {
 public:
     using Clock = std::chrono::steady_clock;
 
+    enum class Pace { RealTime, Instant };
+
     // With one reference, owned by the caller.
-    static MemoryAudioDest* Create() { return new MemoryAudioDest; }
+    static MemoryAudioDest* Create(Pace pace = Pace::RealTime) { return new MemoryAudioDest(pace); }
 
     // Registers a factory for the audio destination's class that hands out this object.
     void RegisterAsAudioDest();
@@ -47,7 +50,7 @@ public:
     void Clear();
 
 private:
-    MemoryAudioDest() = default;
+    explicit MemoryAudioDest(Pace pace) : pace_(pace) {}
     size_t HeardFrames(Clock::time_point now) const;
 
     struct Segment {
@@ -56,6 +59,7 @@ private:
         size_t frames;
     };
 
+    const Pace pace_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     uint32_t rate_ = 0;

@@ -1,0 +1,33 @@
+// espeak-ng itself, inside the synthesis process. espeak-ng keeps global state: one object, one
+// thread.
+#pragma once
+
+#include "platform/sapi/VoicePipe.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sapi::voice {
+
+class Synthesizer {
+public:
+    ~Synthesizer();
+
+    // Starts espeak-ng; the sample rate, or 0 when its voice data is missing.
+    uint32_t Start();
+    std::vector<EspeakVoice> ListVoices() const;
+
+    // Speaks plain UTF-8 text; each block of mono samples goes to onSamples, and synthesis stops
+    // early when it returns false. A voice that cannot be loaded says nothing.
+    using SampleHandler = std::function<bool(const int16_t* samples, int count)>;
+    void Speak(const std::string& voiceIdentifier, int wordsPerMinute, int pitch,
+               const std::string& utf8Text, const SampleHandler& onSamples);
+
+private:
+    uint32_t sampleRate_ = 0;
+    std::string currentVoice_;
+};
+
+} // namespace sapi::voice
