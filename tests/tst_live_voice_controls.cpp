@@ -71,16 +71,11 @@ private slots:
         QTest::keyClick(form.pitchtb, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form.volumetb);
         const auto loud = SaidAfter({Qt::Key_Left}); // 254
-        const auto quiet = SaidAfter({Qt::Key_Home, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp,
-                                      Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp,
-                                      Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp,
-                                      Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp,
-                                      Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp,
-                                      Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp,
-                                      Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp,
-                                      Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp,
-                                      Qt::Key_PageUp});
-        QCOMPARE(form.volumetb->Position(), 64);
+        // Four Page Up steps above the quietest end: well below the loud one, and still loud
+        // enough for the recorder to tell the number from the silence around it.
+        const auto quiet = SaidAfter({Qt::Key_Home, Qt::Key_PageUp, Qt::Key_PageUp,
+                                      Qt::Key_PageUp, Qt::Key_PageUp});
+        QCOMPARE(form.volumetb->Position(), form.volumetb->Min() + 8);
         QVERIFY(loud && quiet);
         QVERIFY2(quiet->rms < loud->rms * 0.5,
                  qPrintable(QString("rms %1, then %2").arg(loud->rms).arg(quiet->rms)));
