@@ -413,6 +413,28 @@ private slots:
         QVERIFY(SoundsAlike(heard, ends[1], ends[2], one, 0, one.size()));
     }
 
+    void aTextStartsWithItsFirstSound_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("p") << QByteArray("pes");
+        QTest::newRow("t") << QByteArray("tady");
+        QTest::newRow("b") << QByteArray("bába");
+    }
+    void aTextStartsWithItsFirstSound()
+    {
+        QFETCH(QByteArray, text);
+        CzechVoice voice(Pace::Instant);
+        voice.Speak(text.toStdString());
+        const std::vector<int16_t> heard = voice.Heard(1);
+        QVERIFY(!heard.empty());
+        // Within the first millisecond, not after the tens of silent ones espeak-ng starts with.
+        const size_t firstMs = voice.dest->SampleRate() / 1000;
+        int16_t loudest = 0;
+        for (size_t i = 0; i < std::min(firstMs, heard.size()); ++i)
+            loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(heard[i])));
+        QVERIFY2(loudest >= 32, qPrintable(QString("loudest %1").arg(loudest)));
+    }
+
     void audioResetDropsQueueAndSoundAtOnce()
     {
         CzechVoice voice;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -197,12 +198,33 @@ struct SpeechQueue {
 // sound server; a discard drops the lot anyway.
 constexpr uint32_t kAheadMs = 1000;
 
+// espeak-ng opens many words with silence (about 50 ms before "p", "t", "k"), and each
+// millisecond of it delays the line; a sample this loud is the text's first sound.
+constexpr int kFirstSoundLevel = 32;
+
+// The samples from the text's first sound on: none while it has not begun.
+int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
+{
+    while (!begun && count > 0) {
+        begun = std::abs(mono[0]) >= kFirstSoundLevel;
+        if (!begun) {
+            ++mono;
+            --count;
+        }
+    }
+    return count;
+}
+
 void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, uint64_t gen)
 {
     const double left = Gain(item.settings.volume & 0xFFFF);
     const double right = Gain(item.settings.volume >> 16);
     std::vector<int16_t> frames;
+    bool begun = false;
     const VoiceProcess::SampleHandler handler = [&](const int16_t* mono, int count) {
+        count = SkipLeadingSilence(mono, count, begun);
+        if (count == 0)
+            return true;
         frames.resize(2 * static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             frames[2 * i] = static_cast<int16_t>(std::lround(mono[i] * left));
