@@ -5,7 +5,7 @@
 #include "player/PlayerLink.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/ScriptedPlayer.h"
-#include "support/ScriptedVoices.h"
+#include "support/RecordingEngine.h"
 #include "support/TestMain.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
@@ -170,7 +170,7 @@ private:
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedVoices> voices_;
+    std::unique_ptr<RecordingEngine> voices_;
     std::unique_ptr<ScriptedPlayerClass> player_;
     QString startFolder_ = QDir::currentPath();
 
@@ -198,7 +198,8 @@ class TestMainWindow : public QObject {
 private slots:
     void init()
     {
-        voices_ = std::make_unique<ScriptedVoices>(std::vector<std::string>{"Anna", "Jan"});
+        voices_ = std::make_unique<RecordingEngine>();
+        voices_->modes = {TestMode(0, "Anna"), TestMode(1, "Jan")};
         player_ = std::make_unique<ScriptedPlayerClass>(player::PlayerClassName);
         QVERIFY(ui::StartUp());
         QVERIFY(QTest::qWaitForWindowActive(ui::Form1));

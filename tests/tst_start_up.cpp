@@ -5,7 +5,7 @@
 #include "speech/TTSVar.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/ScriptedPlayer.h"
-#include "support/ScriptedVoices.h"
+#include "support/RecordingEngine.h"
 #include "support/TestMain.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
@@ -17,11 +17,13 @@ class TestStartUp : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ScriptedPlayerClass> player_;
+    std::unique_ptr<RecordingEngine> engine_; // outlives the objects it made, released at the end
 
 private slots:
     void init()
     {
         player_ = std::make_unique<ScriptedPlayerClass>(player::PlayerClassName);
+        engine_ = std::make_unique<RecordingEngine>();
         player::PlayerWindow = nullptr;
         delete speech::SelectedModeInfo;
         speech::SelectedModeInfo = nullptr;
@@ -31,6 +33,7 @@ private slots:
     {
         ui::End();
         player_.reset();
+        engine_.reset();
     }
 
     void opensTheWindow_data()
@@ -48,12 +51,10 @@ private slots:
         QFETCH(QStringList, voices);
         QFETCH(bool, engineMissing);
         QFETCH(QString, error);
-        std::vector<std::string> names;
-        for (const QString& voice : voices)
-            names.push_back(voice.toStdString());
-        ScriptedVoices engine(names);
+        for (int i = 0; i < voices.size(); ++i)
+            engine_->modes.push_back(TestMode(i, voices[i].toUtf8()));
         if (engineMissing)
-            engine.RefuseCreation(com::REGDB_E_CLASSNOTREG);
+            engine_->FailAt("CreateAudio", 1, com::REGDB_E_CLASSNOTREG);
         MessageBoxWatcher boxes;
 
         QVERIFY(ui::StartUp());
@@ -86,7 +87,7 @@ private slots:
 
     void endDestroysTheWindowsAndLetsGoOfEverything()
     {
-        ScriptedVoices engine({"Anna"});
+        engine_->modes.push_back(TestMode(0, "Anna"));
         QVERIFY(ui::StartUp());
         QVERIFY(speech::AudioDest && speech::VoiceEnum);
         ui::SubtitleFileName = "film.txt";
