@@ -2,6 +2,8 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <cstring>
+
 namespace sapi::voice {
 
 namespace {
@@ -10,6 +12,27 @@ namespace {
 constexpr int kBlockMs = 20;
 
 const Synthesizer::SampleHandler* handler = nullptr;
+
+// The length of the UTF-8 sequence that begins with this byte; the text is valid UTF-8.
+size_t SequenceLength(unsigned char lead)
+{
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+char32_t Decode(const std::string& sequence)
+{
+    const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(sequence[i])); };
+    switch (sequence.size()) {
+    case 1:
+        return byte(0);
+    case 2:
+        return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3:
+        return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    default:
+        return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    }
+}
 
 int OnSynth(short* samples, int count, espeak_EVENT*)
 {
@@ -65,14 +88,48 @@ void Synthesizer::Speak(const std::string& voiceIdentifier, int wordsPerMinute, 
         if (espeak_SetVoiceByName(voiceIdentifier.c_str()) != EE_OK)
             return;
         currentVoice_ = voiceIdentifier;
+        foreign_.clear();
     }
+    const std::string text = ForeignLettersApart(utf8Text);
     espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
     espeak_SetParameter(espeakPITCH, pitch, 0);
     handler = &onSamples;
     // Plain text: no markup and no phoneme input are read from it.
-    espeak_Synth(utf8Text.c_str(), utf8Text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                 nullptr, nullptr);
+    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                 nullptr);
     handler = nullptr;
+}
+
+// espeak-ng speaks a word in another language when its first letter is one the voice speaks
+// through that language ("Łukasz" in Polish for the German voice); a later letter that needs yet
+// another language ("Ðł": English, then Polish) frees the first while it is in use. Each such
+// letter becomes a word of its own.
+std::string Synthesizer::ForeignLettersApart(const std::string& utf8Text)
+{
+    std::string text;
+    for (size_t at = 0; at < utf8Text.size();) {
+        const std::string sequence = utf8Text.substr(at, SequenceLength(static_cast<unsigned char>(utf8Text[at])));
+        at += sequence.size();
+        const char32_t c = Decode(sequence);
+        if (c >= 0x80 && SpokenThroughAnotherLanguage(c, sequence))
+            text += ' ' + sequence + ' ';
+        else
+            text += sequence;
+    }
+    return text;
+}
+
+bool Synthesizer::SpokenThroughAnotherLanguage(char32_t c, const std::string& utf8)
+{
+    const auto known = foreign_.find(c);
+    if (known != foreign_.end())
+        return known->second;
+    // espeak-ng writes a change of language in its phonemes as "(pl)".
+    const void* text = utf8.c_str();
+    const char* phonemes = espeak_TextToPhonemes(&text, espeakCHARS_UTF8, 0);
+    const bool foreign = phonemes && std::strchr(phonemes, '(') != nullptr;
+    foreign_[c] = foreign;
+    return foreign;
 }
 
 } // namespace sapi::voice

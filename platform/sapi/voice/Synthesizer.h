@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,13 @@ public:
                const std::string& utf8Text, const SampleHandler& onSamples);
 
 private:
+    std::string ForeignLettersApart(const std::string& utf8Text);
+    bool SpokenThroughAnotherLanguage(char32_t c, const std::string& utf8);
+
     uint32_t sampleRate_ = 0;
     std::string currentVoice_;
+    // For the current voice: whether it speaks a character through another language.
+    std::map<char32_t, bool> foreign_;
 };
 
 } // namespace sapi::voice
