@@ -233,7 +233,9 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
         std::unique_lock lock(q->mutex);
         if (!q->Current(gen))
             return false;
-        q->sink->Write(frames.data(), static_cast<uint32_t>(count));
+        // Sound that cannot be played now is not played late: the rest of the text is dropped.
+        if (com::Failed(q->sink->Write(frames.data(), static_cast<uint32_t>(count))))
+            return false;
         while (q->Current(gen) && q->sink->PendingMs() > kAheadMs)
             q->changed.wait_for(lock, std::chrono::milliseconds(10));
         return q->Current(gen);
@@ -310,6 +312,9 @@ public:
             return com::E_NOTIMPL;
         if (!text.pData && text.dwSize > 0)
             return com::E_POINTER;
+        // A text that cannot be heard is refused, so the caller learns of it and may offer it again.
+        if (HRESULT hr = q_->sink->Check(); com::Failed(hr))
+            return hr;
         const char* bytes = static_cast<const char*>(text.pData);
         const std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
         std::string speakable = SpeakableText(rtl::AnsiToUtf8(raw), language_);
