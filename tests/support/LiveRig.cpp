@@ -90,6 +90,23 @@ void LiveRig::PressStart()
     startedAtFilmMs_ = int((us + 500) / 1000);
 }
 
+void LiveRig::KillSoundServer()
+{
+    sound_.Kill();
+    monitor_.Stop();
+}
+
+bool LiveRig::StartSoundServerAgain(QString* error)
+{
+    if (!sound_.Start(error))
+        return false;
+    if (!monitor_.Start()) {
+        *error = QStringLiteral("parec does not start");
+        return false;
+    }
+    return true;
+}
+
 void LiveRig::Listen(int ms)
 {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);

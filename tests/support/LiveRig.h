@@ -37,6 +37,10 @@ public:
     // Presses Start and notes where the film is then, to tell when it reaches a time.
     void PressStart();
 
+    // Kills the sound server as a crash does; starts it again, with the recorder listening anew.
+    void KillSoundServer();
+    bool StartSoundServerAgain(QString* error);
+
     // Lets the program run for ms milliseconds while the recorder listens.
     void Listen(int ms);
     // When the film reached (or will reach) a time, by the player's own clock.
