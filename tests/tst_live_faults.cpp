@@ -112,6 +112,24 @@ private slots:
         QVERIFY2(rig_->FirstSoundAfter(rig_->WhenFilmAt(5500)), "the line after the thaw was not heard");
         QCOMPARE(errors_, QStringList());
     }
+
+    void oneLineOfFiftyMegabytesIsSpokenWithoutHoldingTheWindow()
+    {
+        std::string line = "00:00:01:";
+        for (int i = 0; line.size() < 50'000'000; ++i)
+            line += "Slovo číslo " + std::to_string(i) + ", ";
+        LoopWatch opening;
+        QVERIFY(rig_->OpenSubtitles(line));
+        qInfo("longest event-loop gap while the file opened: %lld ms", opening.LongestGapMs());
+        rig_->PressStart();
+        LoopWatch speaking;
+        rig_->Listen(8000); // the line is made fit to speak first, which takes seconds
+        qInfo("longest event-loop gap while the line was handed over: %lld ms", speaking.LongestGapMs());
+        QVERIFY2(speaking.LongestGapMs() < 1000,
+                 qPrintable(QString("the window stood still for %1 ms").arg(speaking.LongestGapMs())));
+        QVERIFY2(rig_->FirstSoundAfter(rig_->WhenFilmAt(900)), "the line was not heard");
+        QCOMPARE(errors_, QStringList());
+    }
 };
 
 KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(LiveFaultsTest)
