@@ -113,6 +113,23 @@ private slots:
         QCOMPARE(errors_, QStringList());
     }
 
+    void playerKilledMidFilmIsFollowedToTheOneStartedAfterIt()
+    {
+        QVERIFY(rig_->OpenSubtitles("00:00:01:Jedna\n00:00:04:Dva\n\n"));
+        rig_->PressStart();
+        rig_->Listen(1500);
+        QVERIFY(rig_->StartAnotherPlayer());
+        rig_->Listen(500);
+
+        // The user finds the place in the new player and plays on.
+        QVERIFY(rig_->Player().SeekTo(3000));
+        QVERIFY(rig_->Player().Play());
+        const auto playing = LiveRig::Clock::now();
+        rig_->Listen(3000);
+        QVERIFY2(rig_->FirstSoundAfter(playing), "the line due in the new player was not heard");
+        QCOMPARE(errors_, QStringList());
+    }
+
     void oneLineOfFiftyMegabytesIsSpokenWithoutHoldingTheWindow()
     {
         std::string line = "00:00:01:";
