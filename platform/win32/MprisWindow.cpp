@@ -3,6 +3,7 @@
 #include "platform/win32/Windows.h"
 #include "player/bsp.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -158,8 +159,9 @@ private:
         QDBusMessage call = QDBusMessage::createMethodCall(connection_, MprisPath, PropertiesInterface,
                                                            QStringLiteral("Get"));
         call.setArguments({MprisPlayer, QStringLiteral("PlaybackStatus")});
+        // Owned by the application too, so one still waiting when the program ends goes with it.
         auto* watcher = new QDBusPendingCallWatcher(
-            QDBusConnection::sessionBus().asyncCall(call, ReplyBoundMs));
+            QDBusConnection::sessionBus().asyncCall(call, ReplyBoundMs), QCoreApplication::instance());
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
                          [window = weak_from_this()](QDBusPendingCallWatcher* finished) {
                              finished->deleteLater();
