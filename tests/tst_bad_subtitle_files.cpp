@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -138,11 +139,12 @@ void BadSubtitleFilesTest::whatIsNoFileIsRefused()
     }
     if (::access(path.c_str(), F_OK) != 0)
         QSKIP("this machine has no such device");
-    FifoRescue rescue(path);
+    std::optional<FifoRescue> rescue;
+    if (kind == "fifo")
+        rescue.emplace(path);
     OpenFile(path);
-    const bool waitedForAWriter = rescue.Stop();
 
-    QVERIFY2(!waitedForAWriter, "the window waited for someone to write to the FIFO");
+    QVERIFY2(!rescue || !rescue->Stop(), "the window waited for someone to write to the FIFO");
     QCOMPARE(errors_, QStringList{"File access denied"});
     QCOMPARE(PendingCue.DueTime, 5000);
     QCOMPARE(PendingCue.Text, std::string("Ahoj"));
