@@ -40,12 +40,20 @@ void SubtitleFile::Open(const std::string& fileName)
     Close();
     if (fileName.empty() || fileName.find('\0') != std::string::npos)
         throw rtl::EInOutError(rtl::IoInvalidFilename);
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would hold the window in open() until some program writes to it.
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         RaiseErrno(errno);
-    // A folder opens for reading too; it is refused here, as a file it is not.
+    // Only a plain file is read: a folder opens for reading too, a FIFO may never end, and a
+    // device such as /dev/zero gives one endless line. Each is refused as a file it is not.
     struct stat st;
-    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (!S_ISREG(st.st_mode))
+        err = EACCES;
+    else if (::fcntl(fd, F_SETFL, 0) != 0) // reads of the file wait for its bytes again
+        err = errno;
     if (err != 0) {
         ::close(fd);
         RaiseErrno(err);

@@ -14,8 +14,24 @@ win32::HWND PlayerWindow = nullptr;
 
 namespace {
 
+win32::HWND LookForPlayer()
+{
+    return win32::FindWindowA(PlayerClassName, nullptr);
+}
+
+// A player closed during the film, and started again by the user, is followed: the commands go
+// to the new one, where the old window would answer nothing ever again.
+void FollowRestartedPlayer()
+{
+    if (win32::IsWindow(PlayerWindow))
+        return;
+    if (win32::HWND found = LookForPlayer())
+        PlayerWindow = found;
+}
+
 win32::LRESULT SendCommand(uint32_t command)
 {
+    FollowRestartedPlayer();
     return win32::SendMessageA(PlayerWindow, bsp::WM_BSP_CMD, command, 0);
 }
 
@@ -26,11 +42,6 @@ win32::LRESULT SendCommand(uint32_t command)
     vcl::Application->MessageBox(NoPlayerMessage);
     vcl::Application->Terminate();
     throw rtl::EAbort();
-}
-
-win32::HWND LookForPlayer()
-{
-    return win32::FindWindowA(PlayerClassName, nullptr);
 }
 
 } // namespace
@@ -79,6 +90,7 @@ void PlayerPlay()
 
 void BringPlayerToFront()
 {
+    FollowRestartedPlayer();
     win32::SetForegroundWindow(PlayerWindow);
 }
 

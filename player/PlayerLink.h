@@ -1,4 +1,5 @@
-// Commands to the player's window, whose handle is found once at start-up.
+// Commands to the player's window, whose handle is found at start-up, and found anew when that
+// player has gone and another one runs.
 #pragma once
 
 #include "platform/win32/Windows.h"
@@ -21,7 +22,7 @@ inline constexpr const char* NoPlayerMessage = "Nejdříve spusťte BSPlayer.";
 inline constexpr std::chrono::milliseconds PlayerStartBound{10000};
 inline constexpr std::chrono::milliseconds PlayerLookPause{200};
 
-// Null until the player is found; never cleared afterwards.
+// Null until the player is found; replaced only by the window of a player that runs after it.
 extern win32::HWND PlayerWindow;
 
 // Finds the player's window, starting the player first when none runs. When no player comes,

@@ -137,7 +137,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(PlayerPosition(), 2000, 2000);
     }
 
-    void playerThatQuitIsGoneForGood()
+    // The window of a player that quit is gone for good; the commands follow the player that
+    // the user starts after it.
+    void playerThatQuitIsGoneForGoodAndTheNextOneFollowed()
     {
         const win32::HWND found = PlayerWindow;
         QCOMPARE(win32::SetForegroundWindow(found), 1);
@@ -146,18 +148,16 @@ private slots:
         QCOMPARE(PlayerPosition(), 0);
         QCOMPARE(PlayerStatus(), uint8_t(0));
         QCOMPARE(win32::SetForegroundWindow(found), 0);
+        QCOMPARE(win32::IsWindow(found), 0);
 
         StartPlayer();
         QVERIFY(mpv_->SeekTo(5000));
-        PlayerPlay();
-        QTest::qWait(300);
-        QCOMPARE(mpv_->PositionMicroseconds(), 5000000LL); // the new player was not told to play
-        QCOMPARE(PlayerPosition(), 0);
-        QCOMPARE(PlayerWindow, found);
-
+        QCOMPARE(PlayerPosition(), 5000);
         const win32::HWND fresh = win32::FindWindowA(PlayerClassName, nullptr);
         QVERIFY(fresh != nullptr);
         QVERIFY(fresh != found);
+        QCOMPARE(PlayerWindow, fresh);
+        QCOMPARE(win32::SetForegroundWindow(found), 0);
     }
 };
 

@@ -591,6 +591,28 @@ private slots:
         QCOMPARE(QString::fromStdString(sapi::SpeakableText(text.toStdString(), language.toStdString())), speakable);
     }
 
+    void longTextIsCutIntoPiecesBetweenWords_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("end");
+        const QByteArray twoWords = QByteArray(65530, 'a') + ' ' + QByteArray(100, 'b');
+        QTest::newRow("a short text whole") << QByteArray("a b c") << 0 << 5;
+        QTest::newRow("after the last space within 64 KB") << twoWords << 0 << 65531;
+        QTest::newRow("its rest whole") << twoWords << 65531 << int(twoWords.size());
+        // One letter, then two-byte letters from byte 1 on: byte 65536 is inside one.
+        QTest::newRow("no space, where a character ends") << "a" + QString(40000, u'č').toUtf8() << 0 << 65535;
+        QTest::newRow("an empty text") << QByteArray() << 0 << 0;
+    }
+
+    void longTextIsCutIntoPiecesBetweenWords()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, from);
+        QFETCH(int, end);
+        QCOMPARE(sapi::PieceEnd(text.toStdString(), size_t(from)), size_t(end));
+    }
+
     void textsThatTripEspeakAreSpokenAndTheVoiceGoesOn_data()
     {
         QTest::addColumn<QByteArray>("text");

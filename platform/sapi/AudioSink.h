@@ -16,6 +16,9 @@ class IAudioSink : public com::IUnknown {
 public:
     // Prepares for frames of two interleaved 16-bit channels (left, right) at this rate.
     virtual com::HRESULT Open(uint32_t sampleRate) = 0;
+    // Whether frames written now would be heard: S_OK, or the failure that keeps them from the
+    // speaker for as long as it lasts. Never waits.
+    virtual com::HRESULT Check() = 0;
     // Queues frames behind those written before; never waits for them to be heard.
     virtual com::HRESULT Write(const int16_t* frames, uint32_t frameCount) = 0;
     // A text is complete: play what was written even when it is shorter than a buffer.

@@ -15,7 +15,14 @@ namespace {
 constexpr uint32_t kStartAfterMs = 5;
 // How much the server keeps ahead of the speaker; small, so that dropping speech is quick.
 constexpr uint32_t kTargetLatencyMs = 40;
+// How often a lost server is looked for again: soon enough that the next line after its return
+// is heard, seldom enough to cost nothing while it stays away.
+constexpr pa_usec_t kReconnectPauseUs = 250 * PA_USEC_PER_MSEC;
 
+// Plays on the sound server through a connection of its own, run by PulseAudio's own thread.
+// When the server goes away (it crashed, or was restarted), that thread connects again in the
+// background until the server is back, and opens the stream again: the program's thread never
+// waits for it, and learns of the loss from Check.
 class PulseAudioDest final : public AudioDestination {
 public:
     ~PulseAudioDest() override
@@ -23,14 +30,10 @@ public:
         if (!loop_)
             return;
         pa_threaded_mainloop_lock(loop_);
-        if (stream_) {
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-        }
-        if (context_) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-        }
+        closing_ = true;
+        if (retry_)
+            pa_threaded_mainloop_get_api(loop_)->time_free(retry_);
+        Disconnect();
         pa_threaded_mainloop_unlock(loop_);
         pa_threaded_mainloop_stop(loop_);
         pa_threaded_mainloop_free(loop_);
@@ -41,58 +44,32 @@ public:
         loop_ = pa_threaded_mainloop_new();
         if (!loop_)
             return com::E_OUTOFMEMORY;
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, program_invocation_short_name);
-        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "a11y");
-        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), nullptr, props);
-        pa_proplist_free(props);
-        if (!context_)
-            return com::E_OUTOFMEMORY;
-        pa_context_set_state_callback(context_, &PulseAudioDest::Signal, loop_);
         if (pa_threaded_mainloop_start(loop_) < 0)
             return com::E_FAIL;
-
-        pa_threaded_mainloop_lock(loop_);
-        // No autospawn: a missing server is reported, not started behind the user's back.
-        bool ready = pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-        while (ready) {
-            pa_context_state_t state = pa_context_get_state(context_);
-            if (state == PA_CONTEXT_READY)
-                break;
+        Locked lock(loop_);
+        if (!ConnectContext())
+            return SAPI_E_NOSOUNDSERVER;
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(context_);
+            if (state == PA_CONTEXT_READY) {
+                connected_ = true; // from here on a lost server is looked for again
+                return com::S_OK;
+            }
             if (!PA_CONTEXT_IS_GOOD(state))
-                ready = false;
-            else
-                pa_threaded_mainloop_wait(loop_);
+                return SAPI_E_NOSOUNDSERVER;
+            pa_threaded_mainloop_wait(loop_);
         }
-        pa_threaded_mainloop_unlock(loop_);
-        return ready ? com::S_OK : SAPI_E_NOSOUNDSERVER;
     }
 
     com::HRESULT Open(uint32_t sampleRate) override
     {
         Locked lock(loop_);
-        if (stream_ && rate_ == sampleRate)
+        if (Ready() && rate_ == sampleRate)
             return com::S_OK;
-        if (stream_) {
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-            stream_ = nullptr;
-        }
-        const pa_sample_spec format{PA_SAMPLE_S16LE, sampleRate, 2};
-        stream_ = pa_stream_new(context_, "Speech", &format, nullptr);
-        if (!stream_)
-            return SAPI_E_NOSOUNDSERVER;
+        if (pa_context_get_state(context_) != PA_CONTEXT_READY)
+            return SAPI_E_SOUNDSERVERLOST;
         rate_ = sampleRate;
-        pa_stream_set_state_callback(stream_, &PulseAudioDest::Signal, loop_);
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyMs * 1000, &format));
-        attr.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartAfterMs * 1000, &format));
-        attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = static_cast<uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0)
+        if (!OpenStream())
             return SAPI_E_NOSOUNDSERVER;
         for (;;) {
             pa_stream_state_t state = pa_stream_get_state(stream_);
@@ -104,14 +81,20 @@ public:
         }
     }
 
+    com::HRESULT Check() override
+    {
+        Locked lock(loop_);
+        return Ready() ? com::S_OK : SAPI_E_SOUNDSERVERLOST;
+    }
+
     com::HRESULT Write(const int16_t* frames, uint32_t frameCount) override
     {
         Locked lock(loop_);
         if (!Ready())
-            return com::E_UNEXPECTED;
+            return SAPI_E_SOUNDSERVERLOST;
         if (pa_stream_write(stream_, frames, frameCount * 2 * sizeof(int16_t), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0)
-            return com::E_FAIL;
+            return SAPI_E_SOUNDSERVERLOST;
         return com::S_OK;
     }
 
@@ -151,12 +134,6 @@ private:
         pa_threaded_mainloop* loop_;
     };
 
-    template <class T>
-    static void Signal(T*, void* loop)
-    {
-        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-    }
-
     static void Forget(pa_operation* op)
     {
         if (op)
@@ -165,10 +142,110 @@ private:
 
     bool Ready() const { return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
 
+    // With the loop locked, or on its thread, as every call below.
+    bool ConnectContext()
+    {
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, program_invocation_short_name);
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "a11y");
+        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), nullptr, props);
+        pa_proplist_free(props);
+        if (!context_)
+            return false;
+        pa_context_set_state_callback(context_, &PulseAudioDest::ContextChanged, this);
+        // No autospawn: a missing server is reported, not started behind the user's back.
+        return pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+    }
+
+    bool OpenStream()
+    {
+        CloseStream();
+        const pa_sample_spec format{PA_SAMPLE_S16LE, rate_, 2};
+        stream_ = pa_stream_new(context_, "Speech", &format, nullptr);
+        if (!stream_)
+            return false;
+        pa_stream_set_state_callback(stream_, &PulseAudioDest::StreamChanged, this);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyMs * 1000, &format));
+        attr.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartAfterMs * 1000, &format));
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = static_cast<uint32_t>(-1);
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
+    }
+
+    void CloseStream()
+    {
+        if (!stream_)
+            return;
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+
+    void Disconnect()
+    {
+        CloseStream();
+        if (!context_)
+            return;
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+
+    // The server is gone, or refused us: connect again after a pause, once.
+    void Lost()
+    {
+        if (closing_ || retry_)
+            return;
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        timeval when;
+        pa_timeval_add(pa_gettimeofday(&when), kReconnectPauseUs);
+        retry_ = api->time_new(api, &when, &PulseAudioDest::Reconnect, this);
+    }
+
+    static void Reconnect(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self)
+    {
+        auto* dest = static_cast<PulseAudioDest*>(self);
+        api->time_free(event);
+        dest->retry_ = nullptr;
+        dest->Disconnect();
+        if (!dest->ConnectContext())
+            dest->Lost();
+    }
+
+    static void ContextChanged(pa_context* context, void* self)
+    {
+        auto* dest = static_cast<PulseAudioDest*>(self);
+        pa_threaded_mainloop_signal(dest->loop_, 0);
+        if (!dest->connected_)
+            return; // the first connection is waited for, and its failure reported, by Connect
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY && dest->rate_ != 0 && !dest->OpenStream())
+            dest->Lost();
+        else if (!PA_CONTEXT_IS_GOOD(state))
+            dest->Lost();
+    }
+
+    static void StreamChanged(pa_stream* stream, void* self)
+    {
+        auto* dest = static_cast<PulseAudioDest*>(self);
+        pa_threaded_mainloop_signal(dest->loop_, 0);
+        if (dest->connected_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            dest->Lost();
+    }
+
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
+    pa_time_event* retry_ = nullptr;
     uint32_t rate_ = 0;
+    bool connected_ = false;
+    bool closing_ = false;
 };
 
 } // namespace

@@ -117,4 +117,18 @@ std::string SpeakableText(const std::string& utf8, const std::string& voiceLangu
     return out.toStdString();
 }
 
+size_t PieceEnd(const std::string& utf8, size_t from)
+{
+    constexpr size_t kMostBytes = 64 * 1024;
+    if (utf8.size() - from <= kMostBytes)
+        return utf8.size();
+    const size_t space = utf8.rfind(' ', from + kMostBytes);
+    if (space != std::string::npos && space > from)
+        return space + 1;
+    size_t end = from + kMostBytes;
+    while (end > from + 1 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end; // not inside a character's bytes
+    return end;
+}
+
 } // namespace sapi

@@ -24,4 +24,9 @@ namespace sapi {
 //   full stop past the end, and then goes on reading whatever memory follows.
 std::string SpeakableText(const std::string& utf8, const std::string& voiceLanguage);
 
+// Where the piece of a UTF-8 text that begins at `from` ends when the text is spoken a piece at a
+// time: after at most 64 KB, at the last space within them so that no word is cut, or where a
+// character ends when there is no space; the text's end once that is near.
+size_t PieceEnd(const std::string& utf8, size_t from);
+
 } // namespace sapi

@@ -17,6 +17,8 @@ void RegisterSpeechEngine()
     com::RegisterErrorDescription(
         SAPI_E_NOVOICEPROCESS,
         "The speech program kavenor-voice is missing or does not start: build or install Kavenor again");
+    com::RegisterErrorDescription(SAPI_E_SOUNDSERVERLOST,
+                                  "The sound server has gone: speech is heard again once it runs");
     com::RegisterErrorDescription(SAPI_E_NOSUCHVOICE, "The voice is not installed");
     com::RegisterClassFactory(speech::CLSID_MMAudioDest, &CreatePulseAudioDest);
     com::RegisterClassFactory(speech::CLSID_TTSEnumerator, &CreateVoiceEnum);

@@ -176,7 +176,9 @@ struct SpeechQueue {
     // or an attribute call, applies to the texts queued after it, and a discard, which drops
     // texts, keeps it.
     struct Item {
-        std::string text; // as espeak-ng may be given it
+        // As the program gave it: it is made fit for espeak-ng on the engine thread, since for a
+        // line of many megabytes that takes seconds.
+        std::string text;
         Settings settings;
     };
 
@@ -190,6 +192,7 @@ struct SpeechQueue {
     bool closed = false;
     com::ComPtr<IAudioSink> sink;
     std::string voice;
+    std::string language;
 
     bool Current(uint64_t gen) const { return gen == generation && !closed; }
 };
@@ -221,6 +224,7 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
     const double right = Gain(item.settings.volume >> 16);
     std::vector<int16_t> frames;
     bool begun = false;
+    bool dropped = false;
     const VoiceProcess::SampleHandler handler = [&](const int16_t* mono, int count) {
         count = SkipLeadingSilence(mono, count, begun);
         if (count == 0)
@@ -233,12 +237,27 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
         std::unique_lock lock(q->mutex);
         if (!q->Current(gen))
             return false;
-        q->sink->Write(frames.data(), static_cast<uint32_t>(count));
+        // Sound that cannot be played now is not played late: the rest of the text is dropped.
+        dropped = com::Failed(q->sink->Write(frames.data(), static_cast<uint32_t>(count)));
+        if (dropped)
+            return false;
         while (q->Current(gen) && q->sink->PendingMs() > kAheadMs)
             q->changed.wait_for(lock, std::chrono::milliseconds(10));
         return q->Current(gen);
     };
-    VoiceProcess::Instance().Synthesize(q->voice, item.settings.ForEspeak(), item.text, handler);
+    // A long text goes a piece at a time: its first words are heard without waiting for all of
+    // it to be made speakable, and no piece is too big for the voice process to take.
+    const std::string utf8 = rtl::AnsiToUtf8(item.text);
+    size_t at = 0;
+    do {
+        const size_t end = PieceEnd(utf8, at);
+        const std::string speakable = SpeakableText(utf8.substr(at, end - at), q->language);
+        VoiceProcess::Instance().Synthesize(q->voice, item.settings.ForEspeak(), speakable, handler);
+        at = end;
+        std::lock_guard lock(q->mutex);
+        if (dropped || !q->Current(gen))
+            return;
+    } while (at < utf8.size());
     std::lock_guard lock(q->mutex);
     if (q->Current(gen))
         q->sink->EndOfText();
@@ -267,9 +286,10 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
 class SpeakingObject final : public com::ComObject<speech::ITTSCentralA, speech::ITTSAttributesA> {
 public:
     SpeakingObject(const EspeakVoice& voice, com::ComPtr<IAudioSink> sink)
-        : q_(std::make_shared<SpeechQueue>()), language_(voice.language)
+        : q_(std::make_shared<SpeechQueue>())
     {
         q_->voice = voice.identifier;
+        q_->language = voice.language;
         q_->sink = std::move(sink);
     }
 
@@ -310,11 +330,13 @@ public:
             return com::E_NOTIMPL;
         if (!text.pData && text.dwSize > 0)
             return com::E_POINTER;
+        // A text that cannot be heard is refused, so the caller learns of it and may offer it again.
+        if (HRESULT hr = q_->sink->Check(); com::Failed(hr))
+            return hr;
         const char* bytes = static_cast<const char*>(text.pData);
-        const std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
-        std::string speakable = SpeakableText(rtl::AnsiToUtf8(raw), language_);
+        std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
         std::lock_guard lock(q_->mutex);
-        q_->items.push_back({std::move(speakable), q_->settings});
+        q_->items.push_back({std::move(raw), q_->settings});
         if (!q_->draining) {
             q_->draining = true;
             VoiceProcess::Instance().Post([q = q_] { Drain(q); });
@@ -378,7 +400,6 @@ private:
     }
 
     std::shared_ptr<SpeechQueue> q_;
-    const std::string language_;
 };
 
 class VoiceEnum final : public com::ComObject<speech::ITTSEnumA> {

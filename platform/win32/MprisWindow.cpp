@@ -3,8 +3,10 @@
 #include "platform/win32/Windows.h"
 #include "player/bsp.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QStringList>
 
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -81,7 +84,23 @@ std::optional<T> AskBus(const QString& method, const QVariantList& arguments = {
     return qvariant_cast<T>(reply.arguments().first());
 }
 
-class MprisWindow : public Window {
+// Bus errors that mean the player's connection has left the bus. The bus never hands a
+// connection's name to another, so such a player has gone for good.
+bool PlayerLeft(const QString& error)
+{
+    return error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+}
+
+// The player took longer than the bound to answer.
+bool NoAnswer(const QString& error)
+{
+    return error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           error == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+}
+
+class MprisWindow : public Window, public std::enable_shared_from_this<MprisWindow> {
 public:
     explicit MprisWindow(QString connection) : connection_(std::move(connection)) {}
 
@@ -116,19 +135,47 @@ private:
     std::optional<QDBusMessage> Call(const QString& interface, const QString& method,
                                      const QVariantList& arguments = {})
     {
-        if (gone_)
+        // A player that let one call wait out the bound would make every call of the tick wait
+        // as long: until it answers again, it is asked nothing and gives nothing at once.
+        if (gone_ || silent_)
             return std::nullopt;
         const QDBusMessage reply = CallBounded(connection_, MprisPath, interface, method, arguments);
         if (reply.type() == QDBusMessage::ReplyMessage)
             return reply;
-        // The bus never hands a connection's name to another, so a name it no longer knows is a
-        // player that has gone for good.
         const QString error = reply.errorName();
-        if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-            error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-            error == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+        if (PlayerLeft(error))
             gone_ = true;
+        else if (NoAnswer(error)) {
+            silent_ = true;
+            AskWhetherAnswering();
+        }
         return std::nullopt;
+    }
+
+    // One harmless call in the background at a time, again each time it goes unanswered, until
+    // the player answers or leaves the bus.
+    void AskWhetherAnswering()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(connection_, MprisPath, PropertiesInterface,
+                                                           QStringLiteral("Get"));
+        call.setArguments({MprisPlayer, QStringLiteral("PlaybackStatus")});
+        // Owned by the application too, so one still waiting when the program ends goes with it.
+        auto* watcher = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(call, ReplyBoundMs), QCoreApplication::instance());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                         [window = weak_from_this()](QDBusPendingCallWatcher* finished) {
+                             finished->deleteLater();
+                             const auto self = window.lock();
+                             if (!self || self->gone_)
+                                 return;
+                             const QString error = finished->error().name();
+                             if (PlayerLeft(error))
+                                 self->gone_ = true;
+                             else if (finished->isError() && NoAnswer(error))
+                                 self->AskWhetherAnswering();
+                             else
+                                 self->silent_ = false; // any answer, even an error, is an answer
+                         });
     }
 
     QVariant Property(const QString& name)
@@ -160,6 +207,8 @@ private:
 
     QString connection_;
     bool gone_ = false;
+    // A call went unanswered and no answer has come since.
+    bool silent_ = false;
 };
 
 // Windows handed out stay alive here while their player is on the bus: the window registry

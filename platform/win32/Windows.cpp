@@ -69,6 +69,11 @@ HWND FindWindowA(const char* className, const char*)
     return HandleFor(window);
 }
 
+BOOL IsWindow(HWND handle)
+{
+    return WindowFor(handle) ? 1 : 0;
+}
+
 LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto window = WindowFor(handle);

@@ -42,6 +42,8 @@ using WindowFinder = std::function<std::shared_ptr<Window>()>;
 void RegisterWindowClass(const std::string& className, WindowFinder finder);
 
 HWND FindWindowA(const char* className, const char* windowName);
+// False for a null handle and for a window that is gone.
+BOOL IsWindow(HWND window);
 // 0 for a null handle or a window that is gone.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SetForegroundWindow(HWND window);

@@ -23,12 +23,12 @@ bool LiveRig::Start(int filmSeconds, QString* error)
         *error = QStringLiteral("parec does not start");
         return false;
     }
-    const QString film = MpvPlayer::MakeFilm(folder_.path(), filmSeconds);
-    if (film.isEmpty()) {
+    film_ = MpvPlayer::MakeFilm(folder_.path(), filmSeconds);
+    if (film_.isEmpty()) {
         *error = QStringLiteral("ffmpeg made no film");
         return false;
     }
-    player_ = std::make_unique<MpvPlayer>(film);
+    player_ = std::make_unique<MpvPlayer>(film_);
     if (!player_->Ready()) {
         *error = QStringLiteral("mpv did not publish its film on the bus");
         return false;
@@ -88,6 +88,30 @@ void LiveRig::PressStart()
     const qlonglong us = player_->PositionMicroseconds();
     startedAt_ = Clock::now();
     startedAtFilmMs_ = int((us + 500) / 1000);
+}
+
+bool LiveRig::StartAnotherPlayer()
+{
+    player_.reset();
+    player_ = std::make_unique<MpvPlayer>(film_);
+    return player_->Ready();
+}
+
+void LiveRig::KillSoundServer()
+{
+    sound_.Kill();
+    monitor_.Stop();
+}
+
+bool LiveRig::StartSoundServerAgain(QString* error)
+{
+    if (!sound_.Start(error))
+        return false;
+    if (!monitor_.Start()) {
+        *error = QStringLiteral("parec does not start");
+        return false;
+    }
+    return true;
 }
 
 void LiveRig::Listen(int ms)

@@ -37,6 +37,13 @@ public:
     // Presses Start and notes where the film is then, to tell when it reaches a time.
     void PressStart();
 
+    // Kills the player as a crash does and starts another on the same film, paused at its start;
+    // false when the new one did not come.
+    bool StartAnotherPlayer();
+    // Kills the sound server as a crash does; starts it again, with the recorder listening anew.
+    void KillSoundServer();
+    bool StartSoundServerAgain(QString* error);
+
     // Lets the program run for ms milliseconds while the recorder listens.
     void Listen(int ms);
     // When the film reached (or will reach) a time, by the player's own clock.
@@ -49,6 +56,7 @@ public:
 
 private:
     QTemporaryDir folder_;
+    QString film_;
     testsupport::PulseServer sound_;
     testsupport::MonitorRecorder monitor_;
     std::unique_ptr<MpvPlayer> player_;

@@ -26,6 +26,7 @@ public:
     void RegisterAsAudioDest();
 
     com::HRESULT Open(uint32_t sampleRate) override;
+    com::HRESULT Check() override { return com::S_OK; }
     com::HRESULT Write(const int16_t* frames, uint32_t frameCount) override;
     com::HRESULT EndOfText() override;
     com::HRESULT Discard() override;

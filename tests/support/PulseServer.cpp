@@ -90,6 +90,13 @@ void PulseServer::Stop()
     }
 }
 
+void PulseServer::Kill()
+{
+    daemon_.kill();
+    daemon_.waitForFinished(3000);
+    Stop();
+}
+
 bool PulseServer::Pactl(const QStringList& arguments)
 {
     QProcess pactl;

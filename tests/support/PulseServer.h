@@ -19,6 +19,8 @@ public:
     // Starts the daemon and waits until it answers; error says why not.
     bool Start(QString* error);
     void Stop();
+    // Ends the daemon at once, as a crash does, leaving its folder for the next Start.
+    void Kill();
     // Runs pactl against the daemon; true on exit code 0.
     bool Pactl(const QStringList& arguments);
 

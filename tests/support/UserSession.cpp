@@ -162,9 +162,12 @@ bool UserSession::SelectCzechVoice()
     return true;
 }
 
-bool UserSession::OpenSubtitles(const QString& path)
+bool UserSession::OpenSubtitles(const QString& path, Focus focus)
 {
-    if (!Keys(mainWindow_, {QStringLiteral("shift+Tab"), QStringLiteral("space")}))
+    const QStringList keys = focus == Focus::OnOpenButton
+                                 ? QStringList{QStringLiteral("space")}
+                                 : QStringList{QStringLiteral("shift+Tab"), QStringLiteral("space")};
+    if (!Keys(mainWindow_, keys))
         return Fail(QStringLiteral("xdotool could not press keys"));
     QString dialog;
     for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
@@ -178,12 +181,20 @@ bool UserSession::OpenSubtitles(const QString& path)
     // The name field has the focus. While the name is typed, the field's completion list opens
     // over the dialog and takes the keys; Return goes to it and so to the field.
     if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog, QStringLiteral("type"),
-                  QStringLiteral("--delay"), QStringLiteral("20"), path}) ||
-        !Xdotool({QStringLiteral("key"), QStringLiteral("Return")}))
+                  QStringLiteral("--delay"), QStringLiteral("20"), path}))
         return Fail(QStringLiteral("xdotool could not type into the file dialog"));
-    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs); Clock::now() < end; Listen(50))
-        if (ProgramWindows() == QStringList{mainWindow_})
+    // The dialog and its completion list go; a window that comes after them, such as an error
+    // box, is not theirs to wait for.
+    QStringList dialogWindows = ProgramWindows();
+    dialogWindows.removeAll(mainWindow_);
+    if (!Xdotool({QStringLiteral("key"), QStringLiteral("Return")}))
+        return Fail(QStringLiteral("xdotool could not type into the file dialog"));
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs); Clock::now() < end; Listen(50)) {
+        const QStringList windows = ProgramWindows();
+        if (std::none_of(dialogWindows.begin(), dialogWindows.end(),
+                         [&](const QString& w) { return windows.contains(w); }))
             return true;
+    }
     return Fail(QStringLiteral("the file dialog stayed open after the name and Return"));
 }
 
@@ -233,6 +244,56 @@ bool UserSession::ResumePlayer()
         return Fail(QStringLiteral("the film did not play on"));
     LearnFilmClock();
     return true;
+}
+
+bool UserSession::CloseErrorBox()
+{
+    QString box;
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
+         box.isEmpty() && Clock::now() < end; Listen(50))
+        for (const QString& window : ProgramWindows())
+            if (window != mainWindow_)
+                box = window;
+    if (box.isEmpty())
+        return Fail(QStringLiteral("no error box showed"));
+    if (!Keys(box, {QStringLiteral("Return")}))
+        return Fail(QStringLiteral("xdotool could not press Return in the error box"));
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs); Clock::now() < end; Listen(50))
+        if (!ProgramWindows().contains(box))
+            return true;
+    return Fail(QStringLiteral("the error box stayed open after Return"));
+}
+
+int UserSession::OtherWindows()
+{
+    const QStringList windows = ProgramWindows();
+    return int(windows.size()) - (windows.contains(mainWindow_) ? 1 : 0);
+}
+
+int UserSession::EndFromMenu()
+{
+    if (!Keys(mainWindow_, {QStringLiteral("alt+p"), QStringLiteral("k")}))
+        return -1;
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
+         program_.state() != QProcess::NotRunning && Clock::now() < end; Listen(50))
+        program_.waitForFinished(0);
+    if (program_.state() != QProcess::NotRunning || program_.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return program_.exitCode();
+}
+
+void UserSession::KillSoundServer()
+{
+    sound_.Kill();
+    monitor_.Stop();
+}
+
+bool UserSession::StartSoundServerAgain()
+{
+    QString error;
+    if (!sound_.Start(&error))
+        return Fail(error);
+    return monitor_.Start() || Fail(QStringLiteral("parec does not start"));
 }
 
 void UserSession::Listen(int ms)

@@ -54,8 +54,10 @@ public:
     // confirmation to end.
     bool SelectCzechVoice();
     // From the control that took the focus after the voice choice, Shift+Tab to "Otevřít
-    // titulky" and Space; the full name typed into the dialog, Return.
-    bool OpenSubtitles(const QString& path);
+    // titulky" and Space; the full name typed into the dialog, Return; waits until the dialog
+    // has gone. Once a file has been chosen, the focus stays on the button: Space alone.
+    enum class Focus { AfterVoiceChoice, OnOpenButton };
+    bool OpenSubtitles(const QString& path, Focus focus = Focus::AfterVoiceChoice);
     // Shift+Tab to "Start" and Space; waits until the film plays and learns the film's clock.
     bool PressStart();
     // Presses a Ctrl key in the main window. The key event went out between `after` and
@@ -67,6 +69,22 @@ public:
     // should fall due while the film is paused.
     bool PausePlayer();
     bool ResumePlayer();
+
+    // The error box the program shows next: waits for a window of its own beside the main window,
+    // and closes it with Return as the user does.
+    bool CloseErrorBox();
+    // How many windows of the program show beside the main window.
+    int OtherWindows();
+    // Alt+P, K: "Program > Konec"; waits until the program has ended and gives its exit code, or
+    // -1 when it did not end or crashed.
+    int EndFromMenu();
+
+    // Kills the sound server as a crash does; starts it again, with the recorder listening anew.
+    // Times of the sounds are not told across the gap; samples are counted on.
+    void KillSoundServer();
+    bool StartSoundServerAgain();
+    size_t RecordedSamples() const { return monitor_.Size(); }
+    bool HeardFromSample(size_t index) const { return monitor_.FirstLoud(index, kLoud).has_value(); }
 
     // Lets everything run for ms milliseconds while the recorder listens.
     void Listen(int ms);
