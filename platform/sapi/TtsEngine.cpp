@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/AudioSink.h"
+#include "platform/sapi/CatchUp.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
@@ -99,10 +100,11 @@ struct Settings {
         volume = left | (right << 16);
     }
 
-    EspeakSettings ForEspeak() const
+    EspeakSettings ForEspeak() const { return {WordsPerMinute(speed), 10 + 10 * pitch}; }
+
+    static int WordsPerMinute(uint32_t speed)
     {
-        const double wordsPerMinute = 175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0);
-        return {static_cast<int>(std::lround(wordsPerMinute)), 10 + 10 * pitch};
+        return static_cast<int>(std::lround(175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0)));
     }
 };
 
@@ -178,6 +180,10 @@ struct SpeechQueue {
     struct Item {
         std::string text; // as espeak-ng may be given it
         Settings settings;
+        CatchUp::Clock::time_point due; // when it was queued
+        // Queued while nothing was waiting or being said: it is never behind anything, so it is
+        // said at the set speed (a slider's number after its discard, a line in sparse dialogue).
+        bool alone = false;
     };
 
     std::mutex mutex;
@@ -187,6 +193,9 @@ struct SpeechQueue {
     std::deque<Item> items;
     Settings settings;
     bool draining = false;
+    // A text is being said and has not been discarded.
+    bool speaking = false;
+    CatchUp catchUp;
     bool closed = false;
     com::ComPtr<IAudioSink> sink;
     std::string voice;
@@ -215,16 +224,19 @@ int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
     return count;
 }
 
-void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, uint64_t gen)
+void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, const EspeakSettings& espeak,
+           uint64_t gen)
 {
     const double left = Gain(item.settings.volume & 0xFFFF);
     const double right = Gain(item.settings.volume >> 16);
     std::vector<int16_t> frames;
     bool begun = false;
+    uint64_t written = 0;
     const VoiceProcess::SampleHandler handler = [&](const int16_t* mono, int count) {
         count = SkipLeadingSilence(mono, count, begun);
         if (count == 0)
             return true;
+        written += static_cast<uint64_t>(count);
         frames.resize(2 * static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             frames[2 * i] = static_cast<int16_t>(std::lround(mono[i] * left));
@@ -238,10 +250,32 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
             q->changed.wait_for(lock, std::chrono::milliseconds(10));
         return q->Current(gen);
     };
-    VoiceProcess::Instance().Synthesize(q->voice, item.settings.ForEspeak(), item.text, handler);
+    VoiceProcess::Instance().Synthesize(q->voice, espeak, item.text, handler);
     std::lock_guard lock(q->mutex);
-    if (q->Current(gen))
-        q->sink->EndOfText();
+    q->speaking = false;
+    if (!q->Current(gen))
+        return;
+    q->sink->EndOfText();
+    const uint32_t rate = VoiceProcess::Instance().SampleRate();
+    q->catchUp.Spoken(CharacterCount(item.text), espeak.wordsPerMinute,
+                      std::chrono::microseconds(written * 1000000 / rate));
+}
+
+// The rate for the text at the front of the queue, taken off it: its set speed, raised while the
+// queue is behind. Under the queue's lock.
+EspeakSettings SettingsForNext(SpeechQueue& q)
+{
+    const SpeechQueue::Item& next = q.items.front();
+    EspeakSettings espeak = next.settings.ForEspeak();
+    if (next.alone)
+        return espeak;
+    std::vector<CatchUp::Waiting> waiting;
+    for (const SpeechQueue::Item& item : q.items)
+        waiting.push_back({item.due, CharacterCount(item.text), item.settings.ForEspeak().wordsPerMinute});
+    const auto soundFree = CatchUp::Clock::now() + std::chrono::milliseconds(q.sink->PendingMs());
+    espeak.wordsPerMinute = CatchUp::WordsPerMinute(espeak.wordsPerMinute, q.catchUp.Factor(soundFree, waiting),
+                                                    Settings::WordsPerMinute(kMaxSpeed));
+    return espeak;
 }
 
 // Runs on the engine thread: speaks the queue until it is empty or closed.
@@ -249,6 +283,7 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
 {
     for (;;) {
         SpeechQueue::Item item;
+        EspeakSettings espeak;
         uint64_t gen;
         {
             std::lock_guard lock(q->mutex);
@@ -256,11 +291,13 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
                 q->draining = false;
                 return;
             }
+            espeak = SettingsForNext(*q);
             item = std::move(q->items.front());
             q->items.pop_front();
+            q->speaking = true;
             gen = q->generation;
         }
-        Speak(q, item, gen);
+        Speak(q, item, espeak, gen);
     }
 }
 
@@ -314,7 +351,8 @@ public:
         const std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
         std::string speakable = SpeakableText(rtl::AnsiToUtf8(raw), language_);
         std::lock_guard lock(q_->mutex);
-        q_->items.push_back({std::move(speakable), q_->settings});
+        const bool alone = q_->items.empty() && !q_->speaking;
+        q_->items.push_back({std::move(speakable), q_->settings, CatchUp::Clock::now(), alone});
         if (!q_->draining) {
             q_->draining = true;
             VoiceProcess::Instance().Post([q = q_] { Drain(q); });
@@ -336,6 +374,7 @@ public:
             std::lock_guard lock(q_->mutex);
             ++q_->generation;
             q_->items.clear();
+            q_->speaking = false;
         }
         q_->changed.notify_all();
         q_->sink->Discard();
