@@ -181,8 +181,9 @@ struct SpeechQueue {
         std::string text; // as espeak-ng may be given it
         Settings settings;
         CatchUp::Clock::time_point due; // when it was queued
-        // Queued while nothing was waiting or being said: it is never behind anything, so it is
-        // said at the set speed (a slider's number after its discard, a line in sparse dialogue).
+        // Queued while nothing was waiting or being synthesised, and what still sounded was about
+        // to end or had just been discarded: it is behind nothing, so it is said at the set speed
+        // (a line in sparse dialogue, a slider's number after its discard).
         bool alone = false;
     };
 
@@ -193,8 +194,11 @@ struct SpeechQueue {
     std::deque<Item> items;
     Settings settings;
     bool draining = false;
-    // A text is being said and has not been discarded.
+    // A text is being synthesised and has not been discarded.
     bool speaking = false;
+    // Everything was discarded and nothing has been queued since: the sound device may not yet
+    // tell that what it held is gone.
+    bool discarded = false;
     CatchUp catchUp;
     bool closed = false;
     com::ComPtr<IAudioSink> sink;
@@ -351,7 +355,9 @@ public:
         const std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
         std::string speakable = SpeakableText(rtl::AnsiToUtf8(raw), language_);
         std::lock_guard lock(q_->mutex);
-        const bool alone = q_->items.empty() && !q_->speaking;
+        const bool alone = q_->items.empty() && !q_->speaking &&
+                           (q_->discarded || q_->sink->PendingMs() <= CatchUp::kAllowance / std::chrono::milliseconds(1));
+        q_->discarded = false;
         q_->items.push_back({std::move(speakable), q_->settings, CatchUp::Clock::now(), alone});
         if (!q_->draining) {
             q_->draining = true;
@@ -375,6 +381,7 @@ public:
             ++q_->generation;
             q_->items.clear();
             q_->speaking = false;
+            q_->discarded = true;
         }
         q_->changed.notify_all();
         q_->sink->Discard();
