@@ -1,5 +1,6 @@
 // The real speech engine, espeak-ng, speaking into an in-memory audio destination.
 #include "support/ChildProcesses.h"
+#include "support/CzechVoice.h"
 #include "support/MemoryAudioDest.h"
 #include "platform/com/Com.h"
 #include "platform/sapi/CatchUp.h"
@@ -26,24 +27,11 @@
 using namespace speech;
 using testsupport::MemoryAudioDest;
 using Pace = MemoryAudioDest::Pace;
+using testsupport::AllModes;
+using testsupport::CzechVoice;
+using testsupport::NameOf;
 
 namespace {
-
-std::vector<TTSMODEINFOA> AllModes(ITTSEnumA* voices)
-{
-    std::vector<TTSMODEINFOA> modes;
-    com::OleCheck(voices->Reset());
-    TTSMODEINFOA mode;
-    ULONG fetched = 0;
-    while (com::OleCheck(voices->Next(1, &mode, &fetched)) == com::S_OK && fetched == 1)
-        modes.push_back(mode);
-    return modes;
-}
-
-std::string NameOf(const TTSMODEINFOA& mode)
-{
-    return std::string(mode.szModeName, strnlen(mode.szModeName, TTSI_NAMELEN));
-}
 
 int Peak(const std::vector<int16_t>& samples, size_t from = 0, size_t to = SIZE_MAX)
 {
@@ -108,55 +96,6 @@ bool SoundsAlike(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
 {
     return SoundsAlike(a, 0, a.size(), b, 0, b.size());
 }
-
-// A Czech speaking object writing into its own in-memory destination.
-struct CzechVoice {
-    com::ComPtr<MemoryAudioDest> dest;
-    com::ComPtr<ITTSCentralA> central;
-    com::ComPtr<ITTSAttributesA> attributes;
-    size_t queued = 0;
-
-    explicit CzechVoice(Pace pace = Pace::RealTime)
-    {
-        *dest.Put() = MemoryAudioDest::Create(pace);
-        com::ComPtr<ITTSEnumA> voices;
-        com::OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE,
-                                            IID_ITTSEnum, voices.PutVoid()));
-        for (const TTSMODEINFOA& mode : AllModes(voices.Get()))
-            if (NameOf(mode) == "Czech")
-                com::OleCheck(voices->Select(mode.gModeID, central.Put(),
-                                             static_cast<IAudioMultiMediaDevice*>(dest.Get())));
-        if (central)
-            com::OleCheck(central->QueryInterface(IID_ITTSAttributes, attributes.PutVoid()));
-    }
-
-    void Speak(const std::string& bytes)
-    {
-        com::OleCheck(central->TextData(CHARSET_TEXT, 0, {bytes.c_str(), static_cast<com::DWORD>(bytes.size() + 1)},
-                                        nullptr, IID_ITTSBufNotifySink));
-        ++queued;
-    }
-    // Speaks once the texts queued before have been said: nothing waits, so the voice does not
-    // speed up to catch up, and the text is said at the set speed.
-    void SpeakInTurn(const std::string& bytes)
-    {
-        dest->WaitForTexts(queued, 20000);
-        Speak(bytes);
-    }
-    void Inject(const std::string& tag) { com::OleCheck(central->Inject(tag.c_str())); }
-
-    // Waits until this many texts have been spoken through; the left channel.
-    std::vector<int16_t> Heard(size_t texts)
-    {
-        if (!dest->WaitForTexts(texts, 20000))
-            return {};
-        return dest->LeftSamples();
-    }
-
-    // Where text `index` begins in what was heard: where the one before it ended.
-    size_t StartOf(size_t index) const { return index == 0 ? 0 : dest->TextEnds().at(index - 1); }
-    size_t EndOf(size_t index) const { return dest->TextEnds().at(index); }
-};
 
 // A setting's range measured as the voice choice does: Set 0 then Get, Set all ones then Get,
 // and the current value put back.
