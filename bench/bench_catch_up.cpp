@@ -3,7 +3,9 @@
 // characters a second (the usual limit for subtitles) and one at 22. Each line is handed to the
 // real engine (espeak-ng in its process) when it falls due, as the program does, and is played
 // by the in-memory destination in real time. Per line: the lag of its first sound behind its
-// due time, without and with catching up, and how much faster than the set speed it was said.
+// due time, without and with catching up, and how much shorter it was with catching up than
+// alone at the set speed. That is a little more than the factor on the rate, which never
+// exceeds the limit: espeak-ng shortens pauses more than sounds.
 //
 // Without catching up is the engine speaking the lines one after another at the set speed, as
 // it did before it caught up: each line is handed over at its due time or, when the one before
@@ -159,17 +161,17 @@ void Report(const Scene& scene)
     const Run with(scene, false);
     const std::vector<int16_t> heard = with.voice.dest->LeftSamples();
 
-    std::printf("%4s %5s %7s %14s %11s %7s\n", "line", "chars", "due s", "lag without s", "lag with s", "faster");
+    std::printf("%4s %5s %7s %14s %11s %11s\n", "line", "chars", "due s", "lag without s", "lag with s", "alone/with");
     double maxWithout = 0, maxWith = 0, fastest = 0;
     for (size_t i = 0; i < scene.lines.size(); ++i) {
         const double faster = double(alone[i]) / double(std::max<size_t>(1, SpokenLength(with.voice, heard, i)));
-        std::printf("%4zu %5zu %7.2f %14.2f %11.2f %6.2fx\n", i + 1, sapi::CharacterCount(scene.lines[i]),
+        std::printf("%4zu %5zu %7.2f %14.2f %11.2f %10.2fx\n", i + 1, sapi::CharacterCount(scene.lines[i]),
                     Seconds(with.due[i] - with.due[0]), without.lag[i], with.lag[i], faster);
         maxWithout = std::max(maxWithout, without.lag[i]);
         maxWith = std::max(maxWith, with.lag[i]);
         fastest = std::max(fastest, faster);
     }
-    std::printf("max lag: without %.2f s, with %.2f s; fastest line %.2fx shorter than alone at the set speed\n",
+    std::printf("max lag: without %.2f s, with %.2f s; most shortened line: %.2fx shorter than alone\n",
                 maxWithout, maxWith, fastest);
     std::printf("speech ends after the scene: without %.2f s, with %.2f s\n", Seconds(without.speechEnd - without.sceneEnd),
                 Seconds(with.speechEnd - with.sceneEnd));

@@ -60,7 +60,7 @@ private slots:
         QTest::addColumn<double>("factor");
         QTest::addColumn<int>("spoken");
         QTest::newRow("not behind") << 175 << 1.0 << 175;
-        QTest::newRow("behind") << 175 << 1.5 << 263;
+        QTest::newRow("behind, never above the factor") << 175 << 1.5 << 262;
         QTest::newRow("up to the fastest settable speed") << 300 << 1.5 << 350;
         QTest::newRow("the fastest speed stays") << 350 << 1.5 << 350;
     }

@@ -35,7 +35,8 @@ double CatchUp::Factor(Clock::time_point soundFree, const std::vector<Waiting>& 
 int CatchUp::WordsPerMinute(int setWordsPerMinute, double factor, int fastestWordsPerMinute)
 {
     const int fastest = std::max(setWordsPerMinute, fastestWordsPerMinute);
-    return std::min(static_cast<int>(std::lround(setWordsPerMinute * factor)), fastest);
+    // Rounded down, so the factor is never exceeded.
+    return std::min(static_cast<int>(setWordsPerMinute * factor), fastest);
 }
 
 void CatchUp::Spoken(size_t characters, int wordsPerMinute, Clock::duration length)

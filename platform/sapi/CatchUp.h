@@ -35,8 +35,8 @@ public:
     // queued behind it after it; soundFree is when the sound already written will have been heard.
     double Factor(Clock::time_point soundFree, const std::vector<Waiting>& waiting) const;
 
-    // The rate for a text: its set speed times the factor, but no faster than the fastest speed
-    // that can be set, unless the set speed is faster still.
+    // The rate for a text: its set speed times the factor, in whole words per minute, but no
+    // faster than the fastest speed that can be set, unless the set speed is faster still.
     static int WordsPerMinute(int setWordsPerMinute, double factor, int fastestWordsPerMinute);
 
     // Learns from a text just spoken: this many characters at this rate took this long.
