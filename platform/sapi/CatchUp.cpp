@@ -1,7 +1,6 @@
 #include "platform/sapi/CatchUp.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace sapi {
 
