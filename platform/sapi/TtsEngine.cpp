@@ -195,7 +195,7 @@ struct SpeechQueue {
     Settings settings;
     bool draining = false;
     // A text is being synthesised and has not been discarded.
-    bool speaking = false;
+    bool synthesising = false;
     // Everything was discarded and nothing has been queued since: the sound device may not yet
     // tell that what it held is gone.
     bool discarded = false;
@@ -256,7 +256,7 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
     };
     VoiceProcess::Instance().Synthesize(q->voice, espeak, item.text, handler);
     std::lock_guard lock(q->mutex);
-    q->speaking = false;
+    q->synthesising = false;
     if (!q->Current(gen))
         return;
     q->sink->EndOfText();
@@ -265,8 +265,8 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
                       std::chrono::microseconds(written * 1000000 / rate));
 }
 
-// The rate for the text at the front of the queue, taken off it: its set speed, raised while the
-// queue is behind. Under the queue's lock.
+// The settings for the text at the front of the queue: its own, the rate raised while the queue
+// is behind. Under the queue's lock.
 EspeakSettings SettingsForNext(SpeechQueue& q)
 {
     const SpeechQueue::Item& next = q.items.front();
@@ -298,7 +298,7 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
             espeak = SettingsForNext(*q);
             item = std::move(q->items.front());
             q->items.pop_front();
-            q->speaking = true;
+            q->synthesising = true;
             gen = q->generation;
         }
         Speak(q, item, espeak, gen);
@@ -355,7 +355,7 @@ public:
         const std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
         std::string speakable = SpeakableText(rtl::AnsiToUtf8(raw), language_);
         std::lock_guard lock(q_->mutex);
-        const bool alone = q_->items.empty() && !q_->speaking &&
+        const bool alone = q_->items.empty() && !q_->synthesising &&
                            (q_->discarded || q_->sink->PendingMs() <= CatchUp::kAllowance / std::chrono::milliseconds(1));
         q_->discarded = false;
         q_->items.push_back({std::move(speakable), q_->settings, CatchUp::Clock::now(), alone});
@@ -380,7 +380,7 @@ public:
             std::lock_guard lock(q_->mutex);
             ++q_->generation;
             q_->items.clear();
-            q_->speaking = false;
+            q_->synthesising = false;
             q_->discarded = true;
         }
         q_->changed.notify_all();
