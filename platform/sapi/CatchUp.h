@@ -17,13 +17,14 @@ class CatchUp {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // The most the set speed is raised. Czech from espeak-ng at 1.5 times its normal speed says
+    // The most the set speed is raised. Czech from espeak-ng at 1.5 times the normal speed says
     // 8.5 syllables a second while it sounds, as fast speakers do and well below the 10.4 of the
     // fastest set speed; it says 23 characters a second, enough for dialogue written at 22.
     static constexpr double kLimit = 1.5;
     // How much later than its own time a text may end before the speed goes up: less than this
     // is not heard as lagging, and the set speed is kept.
     static constexpr Clock::duration kAllowance = std::chrono::milliseconds(400);
+
     // A text waiting to be spoken, as the rule sees it.
     struct Waiting {
         Clock::time_point due;  // when it was queued
@@ -31,8 +32,9 @@ public:
         int wordsPerMinute;     // its set speed
     };
 
-    // The factor on the set speed of waiting.front(), the text about to be spoken, with the texts
-    // queued behind it after it; soundFree is when the sound already written will have been heard.
+    // The factor on the set speed for waiting.front(), the text about to be spoken; the texts
+    // queued after it follow it in order. soundFree is when the sound already written will have
+    // been heard.
     double Factor(Clock::time_point soundFree, const std::vector<Waiting>& waiting) const;
 
     // The rate for a text: its set speed times the factor, in whole words per minute, but no
@@ -47,8 +49,9 @@ public:
 
 private:
     // Characters spoken, and seconds times words per minute they took, each older text counting
-    // less than the one after it. Seeded with Czech's measured 15 characters a second at 175
-    // words per minute, weighted as half a minute of speech.
+    // less than the one after it. Seeded with the Czech voice's 15 characters a second at 175
+    // words per minute, weighted as half a minute of speech; another voice's pace is learnt
+    // within a few texts.
     double characters_ = 15.0 * 30.0;
     double secondsAtRate_ = 30.0 * 175.0;
 };
