@@ -1,7 +1,9 @@
 // The real speech engine, espeak-ng, speaking into an in-memory audio destination.
 #include "support/ChildProcesses.h"
+#include "support/CzechVoice.h"
 #include "support/MemoryAudioDest.h"
 #include "platform/com/Com.h"
+#include "platform/sapi/CatchUp.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeechEngine.h"
 #include "platform/sapi/VoiceOrder.h"
@@ -25,24 +27,11 @@
 using namespace speech;
 using testsupport::MemoryAudioDest;
 using Pace = MemoryAudioDest::Pace;
+using testsupport::AllModes;
+using testsupport::CzechVoice;
+using testsupport::NameOf;
 
 namespace {
-
-std::vector<TTSMODEINFOA> AllModes(ITTSEnumA* voices)
-{
-    std::vector<TTSMODEINFOA> modes;
-    com::OleCheck(voices->Reset());
-    TTSMODEINFOA mode;
-    ULONG fetched = 0;
-    while (com::OleCheck(voices->Next(1, &mode, &fetched)) == com::S_OK && fetched == 1)
-        modes.push_back(mode);
-    return modes;
-}
-
-std::string NameOf(const TTSMODEINFOA& mode)
-{
-    return std::string(mode.szModeName, strnlen(mode.szModeName, TTSI_NAMELEN));
-}
 
 int Peak(const std::vector<int16_t>& samples, size_t from = 0, size_t to = SIZE_MAX)
 {
@@ -107,46 +96,6 @@ bool SoundsAlike(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
 {
     return SoundsAlike(a, 0, a.size(), b, 0, b.size());
 }
-
-// A Czech speaking object writing into its own in-memory destination.
-struct CzechVoice {
-    com::ComPtr<MemoryAudioDest> dest;
-    com::ComPtr<ITTSCentralA> central;
-    com::ComPtr<ITTSAttributesA> attributes;
-
-    explicit CzechVoice(Pace pace = Pace::RealTime)
-    {
-        *dest.Put() = MemoryAudioDest::Create(pace);
-        com::ComPtr<ITTSEnumA> voices;
-        com::OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE,
-                                            IID_ITTSEnum, voices.PutVoid()));
-        for (const TTSMODEINFOA& mode : AllModes(voices.Get()))
-            if (NameOf(mode) == "Czech")
-                com::OleCheck(voices->Select(mode.gModeID, central.Put(),
-                                             static_cast<IAudioMultiMediaDevice*>(dest.Get())));
-        if (central)
-            com::OleCheck(central->QueryInterface(IID_ITTSAttributes, attributes.PutVoid()));
-    }
-
-    void Speak(const std::string& bytes)
-    {
-        com::OleCheck(central->TextData(CHARSET_TEXT, 0, {bytes.c_str(), static_cast<com::DWORD>(bytes.size() + 1)},
-                                        nullptr, IID_ITTSBufNotifySink));
-    }
-    void Inject(const std::string& tag) { com::OleCheck(central->Inject(tag.c_str())); }
-
-    // Waits until this many texts have been spoken through; the left channel.
-    std::vector<int16_t> Heard(size_t texts)
-    {
-        if (!dest->WaitForTexts(texts, 20000))
-            return {};
-        return dest->LeftSamples();
-    }
-
-    // Where text `index` begins in what was heard: where the one before it ended.
-    size_t StartOf(size_t index) const { return index == 0 ? 0 : dest->TextEnds().at(index - 1); }
-    size_t EndOf(size_t index) const { return dest->TextEnds().at(index); }
-};
 
 // A setting's range measured as the voice choice does: Set 0 then Get, Set all ones then Get,
 // and the current value put back.
@@ -393,24 +342,66 @@ private slots:
         QVERIFY(!central);
     }
 
-    void textsComeOutInOrder()
+    // Dense: all queued at once, as lines that fall due faster than they are said; sparse: each
+    // queued once the one before has been said. espeak-ng's length for a text varies by a few
+    // samples from one synthesis to the next, its waveform by more after other texts: the speed
+    // shows in the length.
+    void queuedTextsAreSaidInOrder_data()
     {
-        // Texts of clearly different lengths, so that a swap shows.
-        const std::vector<int16_t> one = SpokenAlone("jedna");
-        const std::vector<int16_t> more = SpokenAlone("dva tři čtyři pět šest sedm");
-        QVERIFY(Peak(one) > 1000 && Peak(more) > 1000);
-        QVERIFY(more.size() > 2 * one.size());
+        QTest::addColumn<bool>("dense");
+        QTest::addColumn<double>("fastest"); // the shortest a text may be, against it alone
+        QTest::addColumn<double>("slowest");
+        QTest::newRow("dense: faster, at most by the limit") << true << 0.9 / sapi::CatchUp::kLimit << 1.02;
+        QTest::newRow("sparse: at the set speed") << false << 0.98 << 1.02;
+    }
+
+    void queuedTextsAreSaidInOrder()
+    {
+        QFETCH(bool, dense);
+        QFETCH(double, fastest);
+        QFETCH(double, slowest);
+        const std::vector<std::string> texts{"jedna", "dva tři čtyři pět šest sedm osm devět", "deset jedenáct",
+                                             "dvanáct třináct čtrnáct patnáct šestnáct sedmnáct osmnáct"};
+        std::vector<double> alone;
+        for (const std::string& text : texts) {
+            const std::vector<int16_t> heard = SpokenAlone(text);
+            alone.push_back(double(SpokenLength(heard, 0, heard.size())));
+        }
+        // Lengths so different that a swap of neighbours shows even when one is said faster.
+        for (size_t i = 1; i < texts.size(); ++i)
+            QVERIFY(std::max(alone[i], alone[i - 1]) * fastest > std::min(alone[i], alone[i - 1]) * slowest);
 
         CzechVoice voice;
-        voice.Speak("jedna");
-        voice.Speak("dva tři čtyři pět šest sedm");
-        voice.Speak("jedna");
-        const std::vector<int16_t> heard = voice.Heard(3);
-        const std::vector<size_t> ends = voice.dest->TextEnds();
-        QCOMPARE(ends.size(), size_t{3});
-        QVERIFY(SoundsAlike(heard, 0, ends[0], one, 0, one.size()));
-        QVERIFY(SoundsAlike(heard, ends[0], ends[1], more, 0, more.size()));
-        QVERIFY(SoundsAlike(heard, ends[1], ends[2], one, 0, one.size()));
+        for (const std::string& text : texts)
+            dense ? voice.Speak(text) : voice.SpeakInTurn(text);
+        const std::vector<int16_t> heard = voice.Heard(texts.size());
+        QCOMPARE(voice.dest->TextsEnded(), texts.size());
+        double heardTotal = 0, aloneTotal = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const double length = double(SpokenLength(heard, voice.StartOf(i), voice.EndOf(i)));
+            heardTotal += length;
+            aloneTotal += alone[i];
+            QVERIFY2(length >= fastest * alone[i] && length <= slowest * alone[i],
+                     qPrintable(QString("text %1: %2 samples, alone %3").arg(i).arg(length).arg(alone[i])));
+        }
+        if (dense)
+            QVERIFY2(heardTotal < 0.9 * aloneTotal, qPrintable(QString("%1 of %2").arg(heardTotal).arg(aloneTotal)));
+    }
+
+    void aSlidersNumberAfterADiscardIsSaidAtTheSetSpeed()
+    {
+        const std::vector<int16_t> number = SpokenAlone("150");
+        CzechVoice voice;
+        for (int i = 0; i < 4; ++i)
+            voice.Speak(kLongText);
+        // The queue is behind and the voice is speaking faster when the slider moves.
+        QVERIFY(voice.dest->WaitForTexts(1, 20000));
+        QVERIFY(com::Succeeded(voice.central->AudioReset()));
+        voice.Inject(SpeedTag(8));
+        const size_t kept = voice.dest->FrameCount();
+        voice.Speak("150");
+        const std::vector<int16_t> heard = voice.Heard(2);
+        QVERIFY(SoundsAlike(heard, kept, heard.size(), number, 0, number.size()));
     }
 
     void aTextStartsWithItsFirstSound_data()
@@ -490,13 +481,15 @@ private slots:
         CzechVoice voice;
         voice.Speak("pět šest sedm osm devět deset jedenáct dvanáct");
         voice.Speak(text);
-        // The voice choice's measuring ends on the highest value; texts already queued never
-        // hear it.
-        voice.attributes->SpeedSet(0xFFFFFFFF);
+        // The voice choice's measuring passes through the lowest value; texts already queued
+        // never hear it. They may be said faster to catch up, never slower.
+        voice.attributes->SpeedSet(0);
         voice.Speak(text);
         const std::vector<int16_t> heard = voice.Heard(3);
-        QVERIFY(SoundsAlike(heard, voice.StartOf(1), voice.EndOf(1), normal, 0, normal.size()));
-        QVERIFY(SpokenLength(heard, voice.StartOf(2), voice.EndOf(2)) < SpokenLength(normal, 0, normal.size()) * 3 / 4);
+        const size_t length = SpokenLength(normal, 0, normal.size());
+        QVERIFY(SpokenLength(heard, voice.StartOf(1), voice.EndOf(1)) <= length * 102 / 100);
+        // The lowest is half the normal speed; said at most 1.5 times faster, still far slower.
+        QVERIFY(SpokenLength(heard, voice.StartOf(2), voice.EndOf(2)) > length * 5 / 4);
     }
 
     void czechInWindows1250AndUtf8SoundAlike()
@@ -517,7 +510,7 @@ private slots:
         const std::vector<int16_t> reference = SpokenAlone("tři");
         CzechVoice voice;
         voice.Speak("jedna \\Vol=0\\ \\Spd=450\\ \\Pit=0\\ <speak><prosody volume=\"silent\">dva</prosody></speak> čtyři pět");
-        voice.Speak("tři");
+        voice.SpeakInTurn("tři");
         const std::vector<int16_t> heard = voice.Heard(2);
         const size_t tagged = voice.dest->TextEnds().at(0);
         QVERIFY(SoundsAlike(heard, tagged, heard.size(), reference, 0, reference.size()));
@@ -552,10 +545,10 @@ private slots:
         CzechVoice voice(Pace::Instant);
         // espeak-ng speaks a text a little differently after texts of other languages; the
         // second of two alike texts is spoken as the one after it.
-        voice.Speak(asSpaces.toStdString());
-        voice.Speak(asSpaces.toStdString());
-        voice.Speak(text.toStdString());
-        voice.Speak("jedna");
+        voice.SpeakInTurn(asSpaces.toStdString());
+        voice.SpeakInTurn(asSpaces.toStdString());
+        voice.SpeakInTurn(text.toStdString());
+        voice.SpeakInTurn("jedna");
         const std::vector<int16_t> heard = voice.Heard(4);
         QVERIFY(SoundsAlike(heard, voice.StartOf(2), voice.EndOf(2), heard, voice.StartOf(1), voice.EndOf(1)));
         const std::vector<int16_t> one = SpokenAlone("jedna");
@@ -643,7 +636,7 @@ private slots:
         std::vector<pid_t> processes = VoiceProcesses();
         QCOMPARE(processes.size(), size_t{1});
         kill(processes[0], SIGKILL);
-        voice.Speak("jedna");
+        voice.SpeakInTurn("jedna");
         std::vector<int16_t> heard = voice.Heard(2);
         QVERIFY(SoundsAlike(heard, voice.StartOf(1), voice.EndOf(1), one, 0, one.size()));
         // The text it was speaking is cut short, not spoken again.
@@ -694,7 +687,7 @@ private slots:
         const auto [low, high] = RangeOf(voice.attributes.Get(), &ITTSAttributesA::SpeedGet, &ITTSAttributesA::SpeedSet);
         for (uint32_t speed = low; speed <= high; ++speed) {
             voice.Inject(SpeedTag(speed));
-            voice.Speak(text);
+            voice.SpeakInTurn(text);
         }
         const std::vector<int16_t> heard = voice.Heard(high - low + 1);
         std::vector<double> lengths;

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/AudioSink.h"
+#include "platform/sapi/CatchUp.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
@@ -99,10 +100,11 @@ struct Settings {
         volume = left | (right << 16);
     }
 
-    EspeakSettings ForEspeak() const
+    EspeakSettings ForEspeak() const { return {WordsPerMinute(speed), 10 + 10 * pitch}; }
+
+    static int WordsPerMinute(uint32_t speed)
     {
-        const double wordsPerMinute = 175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0);
-        return {static_cast<int>(std::lround(wordsPerMinute)), 10 + 10 * pitch};
+        return static_cast<int>(std::lround(175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0)));
     }
 };
 
@@ -180,6 +182,11 @@ struct SpeechQueue {
         // line of many megabytes that takes seconds.
         std::string text;
         Settings settings;
+        CatchUp::Clock::time_point due; // when it was queued
+        // Queued while nothing was waiting or being synthesised, and what still sounded was about
+        // to end or had just been discarded: it is behind nothing, so it is said at the set speed
+        // (a line in sparse dialogue, a slider's number after its discard).
+        bool alone = false;
     };
 
     std::mutex mutex;
@@ -189,6 +196,12 @@ struct SpeechQueue {
     std::deque<Item> items;
     Settings settings;
     bool draining = false;
+    // A text is being synthesised and has not been discarded.
+    bool synthesising = false;
+    // Everything was discarded and nothing has been queued since: the sound device may not yet
+    // tell that what it held is gone.
+    bool discarded = false;
+    CatchUp catchUp;
     bool closed = false;
     com::ComPtr<IAudioSink> sink;
     std::string voice;
@@ -218,17 +231,20 @@ int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
     return count;
 }
 
-void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, uint64_t gen)
+void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, const EspeakSettings& espeak,
+           uint64_t gen)
 {
     const double left = Gain(item.settings.volume & 0xFFFF);
     const double right = Gain(item.settings.volume >> 16);
     std::vector<int16_t> frames;
     bool begun = false;
     bool dropped = false;
+    uint64_t written = 0;
     const VoiceProcess::SampleHandler handler = [&](const int16_t* mono, int count) {
         count = SkipLeadingSilence(mono, count, begun);
         if (count == 0)
             return true;
+        written += static_cast<uint64_t>(count);
         frames.resize(2 * static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             frames[2 * i] = static_cast<int16_t>(std::lround(mono[i] * left));
@@ -249,18 +265,40 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
     // it to be made speakable, and no piece is too big for the voice process to take.
     const std::string utf8 = rtl::AnsiToUtf8(item.text);
     size_t at = 0;
+    bool going = true;
     do {
         const size_t end = PieceEnd(utf8, at);
         const std::string speakable = SpeakableText(utf8.substr(at, end - at), q->language);
-        VoiceProcess::Instance().Synthesize(q->voice, item.settings.ForEspeak(), speakable, handler);
+        VoiceProcess::Instance().Synthesize(q->voice, espeak, speakable, handler);
         at = end;
         std::lock_guard lock(q->mutex);
-        if (dropped || !q->Current(gen))
-            return;
-    } while (at < utf8.size());
+        going = !dropped && q->Current(gen);
+    } while (going && at < utf8.size());
     std::lock_guard lock(q->mutex);
-    if (q->Current(gen))
-        q->sink->EndOfText();
+    q->synthesising = false;
+    if (!going)
+        return;
+    q->sink->EndOfText();
+    const uint32_t rate = VoiceProcess::Instance().SampleRate();
+    q->catchUp.Spoken(CharacterCount(utf8), espeak.wordsPerMinute,
+                      std::chrono::microseconds(written * 1000000 / rate));
+}
+
+// The settings for the text at the front of the queue: its own, the rate raised while the queue
+// is behind. Under the queue's lock.
+EspeakSettings SettingsForNext(SpeechQueue& q)
+{
+    const SpeechQueue::Item& next = q.items.front();
+    EspeakSettings espeak = next.settings.ForEspeak();
+    if (next.alone)
+        return espeak;
+    std::vector<CatchUp::Waiting> waiting;
+    for (const SpeechQueue::Item& item : q.items)
+        waiting.push_back({item.due, CharacterCount(item.text), item.settings.ForEspeak().wordsPerMinute});
+    const auto soundFree = CatchUp::Clock::now() + std::chrono::milliseconds(q.sink->PendingMs());
+    espeak.wordsPerMinute = CatchUp::WordsPerMinute(espeak.wordsPerMinute, q.catchUp.Factor(soundFree, waiting),
+                                                    Settings::WordsPerMinute(kMaxSpeed));
+    return espeak;
 }
 
 // Runs on the engine thread: speaks the queue until it is empty or closed.
@@ -268,6 +306,7 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
 {
     for (;;) {
         SpeechQueue::Item item;
+        EspeakSettings espeak;
         uint64_t gen;
         {
             std::lock_guard lock(q->mutex);
@@ -275,11 +314,13 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
                 q->draining = false;
                 return;
             }
+            espeak = SettingsForNext(*q);
             item = std::move(q->items.front());
             q->items.pop_front();
+            q->synthesising = true;
             gen = q->generation;
         }
-        Speak(q, item, gen);
+        Speak(q, item, espeak, gen);
     }
 }
 
@@ -336,7 +377,10 @@ public:
         const char* bytes = static_cast<const char*>(text.pData);
         std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
         std::lock_guard lock(q_->mutex);
-        q_->items.push_back({std::move(raw), q_->settings});
+        const bool alone = q_->items.empty() && !q_->synthesising &&
+                           (q_->discarded || q_->sink->PendingMs() <= CatchUp::kAllowance / std::chrono::milliseconds(1));
+        q_->discarded = false;
+        q_->items.push_back({std::move(raw), q_->settings, CatchUp::Clock::now(), alone});
         if (!q_->draining) {
             q_->draining = true;
             VoiceProcess::Instance().Post([q = q_] { Drain(q); });
@@ -358,6 +402,8 @@ public:
             std::lock_guard lock(q_->mutex);
             ++q_->generation;
             q_->items.clear();
+            q_->synthesising = false;
+            q_->discarded = true;
         }
         q_->changed.notify_all();
         q_->sink->Discard();

@@ -29,6 +29,8 @@ com::HRESULT MemoryAudioDest::Write(const int16_t* frames, uint32_t frameCount)
         firstWrite_ = now;
     lastWrite_ = now;
     const Clock::time_point start = std::max(now, playEnd_);
+    if (textStarts_.size() == textEnds_.size())
+        textStarts_.push_back(start);
     segments_.push_back({start, samples_.size() / 2, frameCount});
     samples_.insert(samples_.end(), frames, frames + 2 * frameCount);
     if (pace_ == Pace::RealTime)
@@ -65,6 +67,7 @@ com::HRESULT MemoryAudioDest::Discard()
     const Clock::time_point now = Clock::now();
     samples_.resize(2 * HeardFrames(now));
     segments_.clear();
+    textStarts_.resize(textEnds_.size());
     playEnd_ = now;
     changed_.notify_all();
     return com::S_OK;
@@ -112,6 +115,18 @@ std::vector<size_t> MemoryAudioDest::TextEnds() const
     return textEnds_;
 }
 
+std::vector<MemoryAudioDest::Clock::time_point> MemoryAudioDest::TextStarts() const
+{
+    std::lock_guard lock(mutex_);
+    return textStarts_;
+}
+
+MemoryAudioDest::Clock::time_point MemoryAudioDest::PlayEnd() const
+{
+    std::lock_guard lock(mutex_);
+    return playEnd_;
+}
+
 uint32_t MemoryAudioDest::SampleRate() const
 {
     std::lock_guard lock(mutex_);
@@ -144,6 +159,7 @@ void MemoryAudioDest::Clear()
     segments_.clear();
     playEnd_ = {};
     textEnds_.clear();
+    textStarts_.clear();
     firstWrite_.reset();
 }
 

@@ -42,6 +42,11 @@ public:
     size_t TextsEnded() const;
     // The frame count at the end of each text, in order.
     std::vector<size_t> TextEnds() const;
+    // When the first frame of each text was played, or is to be, in order; a text that a discard
+    // cut short has none.
+    std::vector<Clock::time_point> TextStarts() const;
+    // When everything written so far will have been played.
+    Clock::time_point PlayEnd() const;
     uint32_t SampleRate() const;
     std::optional<Clock::time_point> FirstWriteTime() const;
     Clock::time_point LastWriteTime() const;
@@ -68,6 +73,7 @@ private:
     std::vector<Segment> segments_;
     Clock::time_point playEnd_{};
     std::vector<size_t> textEnds_;
+    std::vector<Clock::time_point> textStarts_;
     std::optional<Clock::time_point> firstWrite_;
     Clock::time_point lastWrite_{};
 };
