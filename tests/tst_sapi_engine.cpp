@@ -647,7 +647,7 @@ private slots:
         QCOMPARE(processes.size(), size_t{1});
         kill(processes[0], SIGKILL);
         QVERIFY(WaitFor([&] { return VoiceProcesses().empty(); }, 5000));
-        voice.Speak("jedna");
+        voice.SpeakInTurn("jedna");
         heard = voice.Heard(3);
         QVERIFY(SoundsAlike(heard, voice.StartOf(2), voice.EndOf(2), one, 0, one.size()));
     }
