@@ -1,6 +1,7 @@
 #include "platform/vcl/Application.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/vcl/Appearance.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QIcon>
@@ -69,6 +70,8 @@ TApplication::TApplication(int& argc, char** argv)
     QApplication::setApplicationDisplayName(QString());
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(ProgramIconResource)));
     LoadQtTranslations(*qt_);
+    QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
+    RingTheFocusedControl(*qt_);
     Application = this;
 }
 
