@@ -4,6 +4,7 @@
 // a scripted speech engine and player.
 #include "player/PlayerLink.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/RecordingManual.h"
 #include "support/ScriptedPlayer.h"
 #include "support/RecordingEngine.h"
 #include "support/TestMain.h"
@@ -142,28 +143,6 @@ QStringList TabStopsByTable(QWidget* window)
         order << control->name;
     return order;
 }
-
-// A manual that records being opened: an executable file is started rather than opened, so a
-// script named like the manual leaves a line each time the shell gets it.
-class RecordingManual {
-public:
-    RecordingManual()
-    {
-        QFile script(dir_.filePath(QString::fromUtf8(ui::ManualFileName)));
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\necho opened >> \"$0.log\"\n");
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
-    QString Folder() const { return dir_.path(); }
-    int Openings() const
-    {
-        QFile log(dir_.filePath(QString::fromUtf8(ui::ManualFileName) + ".log"));
-        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
-    }
-
-private:
-    QTemporaryDir dir_;
-};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -164,17 +165,18 @@ bool UserSession::SelectCzechVoice()
 
 bool UserSession::OpenSubtitles(const QString& path)
 {
-    if (!Keys(mainWindow_, {QStringLiteral("shift+Tab"), QStringLiteral("space")}))
+    if (!Keys(mainWindow_, {QStringLiteral("shift+Tab")}))
         return Fail(QStringLiteral("xdotool could not press keys"));
-    QString dialog;
-    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
-         dialog.isEmpty() && Clock::now() < end; Listen(50)) {
-        for (const QString& window : ProgramWindows())
-            if (window != mainWindow_)
-                dialog = window;
-    }
+    return ChooseSubtitles(path);
+}
+
+bool UserSession::ChooseSubtitles(const QString& path)
+{
+    if (!Keys(mainWindow_, {QStringLiteral("space")}))
+        return Fail(QStringLiteral("xdotool could not press keys"));
+    const QString dialog = WaitForWindow();
     if (dialog.isEmpty())
-        return Fail(QStringLiteral("no file dialog opened after Shift+Tab and Space"));
+        return Fail(QStringLiteral("no file dialog opened after Space on \"Otevřít titulky\""));
     // The name field has the focus. While the name is typed, the field's completion list opens
     // over the dialog and takes the keys; Return goes to it and so to the field.
     if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog, QStringLiteral("type"),
@@ -182,7 +184,7 @@ bool UserSession::OpenSubtitles(const QString& path)
         !Xdotool({QStringLiteral("key"), QStringLiteral("Return")}))
         return Fail(QStringLiteral("xdotool could not type into the file dialog"));
     for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs); Clock::now() < end; Listen(50))
-        if (ProgramWindows() == QStringList{mainWindow_})
+        if (!ProgramWindows().contains(dialog))
             return true;
     return Fail(QStringLiteral("the file dialog stayed open after the name and Return"));
 }
@@ -268,15 +270,55 @@ bool UserSession::Keys(const QString& window, const QStringList& keys)
                    keys);
 }
 
-QStringList UserSession::ProgramWindows()
+QStringList UserSession::ProgramWindows(const QString& title)
 {
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(program_.processId())};
+    if (!title.isEmpty())
+        arguments << QStringLiteral("--name") << QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--pid"), QString::number(program_.processId())});
+    search.start(QStringLiteral("xdotool"), arguments);
     search.waitForFinished(5000);
     QStringList windows = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     windows.sort();
     return windows;
+}
+
+bool UserSession::PressKeys(const QStringList& keys, const QString& window)
+{
+    return Keys(window.isEmpty() ? mainWindow_ : window, keys) ||
+           Fail(QStringLiteral("xdotool could not press %1").arg(keys.join(' ')));
+}
+
+bool UserSession::FocusMainWindow()
+{
+    return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow_}) ||
+           Fail(QStringLiteral("xdotool could not focus the main window"));
+}
+
+bool UserSession::PressKeysWhereFocused(const QStringList& keys)
+{
+    return Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys) ||
+           Fail(QStringLiteral("xdotool could not press %1").arg(keys.join(' ')));
+}
+
+QString UserSession::WaitForWindow(const QString& title)
+{
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs); Clock::now() < end; Listen(50))
+        for (const QString& window : ProgramWindows(title))
+            if (window != mainWindow_)
+                return window;
+    return {};
+}
+
+std::optional<int> UserSession::WaitForEnd()
+{
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
+         program_.state() != QProcess::NotRunning && Clock::now() < end;)
+        Listen(50);
+    if (program_.state() != QProcess::NotRunning || program_.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return program_.exitCode();
 }
 
 bool UserSession::WaitForPlaybackStatus(const QString& status)

@@ -54,8 +54,11 @@ public:
     // confirmation to end.
     bool SelectCzechVoice();
     // From the control that took the focus after the voice choice, Shift+Tab to "Otevřít
-    // titulky" and Space; the full name typed into the dialog, Return.
+    // titulky" and ChooseSubtitles.
     bool OpenSubtitles(const QString& path);
+    // With the focus on "Otevřít titulky": Space; the full name typed into the dialog, Return;
+    // waits until the dialog has closed (a message box may show then).
+    bool ChooseSubtitles(const QString& path);
     // Shift+Tab to "Start" and Space; waits until the film plays and learns the film's clock.
     bool PressStart();
     // Presses a Ctrl key in the main window. The key event went out between `after` and
@@ -67,6 +70,20 @@ public:
     // should fall due while the film is paused.
     bool PausePlayer();
     bool ResumePlayer();
+
+    // Keys pressed in a window of the program, the main window when none is named; the window
+    // takes the keyboard first.
+    bool PressKeys(const QStringList& keys, const QString& window = {});
+    // Gives the main window the keyboard, as a window manager does when a dialog closes.
+    bool FocusMainWindow();
+    // Keys pressed wherever the keyboard is now: in an open menu, which holds it.
+    bool PressKeysWhereFocused(const QStringList& keys);
+    // Waits for a shown window of the program other than its main window (a dialog, a message
+    // box, an open menu), with this title when one is given; empty when none came.
+    QString WaitForWindow(const QString& title = {});
+    // Waits until the program ends by itself: its exit code, or none when it did not end or
+    // crashed.
+    std::optional<int> WaitForEnd();
 
     // Lets everything run for ms milliseconds while the recorder listens.
     void Listen(int ms);
@@ -91,7 +108,7 @@ private:
     bool Fail(const QString& what);
     bool Xdotool(const QStringList& arguments);
     bool Keys(const QString& window, const QStringList& keys);
-    QStringList ProgramWindows();
+    QStringList ProgramWindows(const QString& title = {});
     bool WaitForPlaybackStatus(const QString& status);
     void LearnFilmClock();
     // When the sink played the recorded sample at this index.
