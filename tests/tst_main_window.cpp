@@ -2,6 +2,7 @@
 // caption, tab order and first state; the menu; F1 and Alt+H wherever the focus is; the About
 // box shown modally and closed every way. The windows are built as the program starts them, on
 // a scripted speech engine and player.
+#include "platform/vcl/Appearance.h"
 #include "player/PlayerLink.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/RecordingManual.h"
@@ -13,6 +14,7 @@
 #include "ui/Unit2.h"
 
 #include <QAccessible>
+#include <QFocusFrame>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 
@@ -89,6 +91,14 @@ const std::vector<MenuEntry>& Menu()
         {"Oprogramu1", [] { return Form1->Oprogramu1; }, [] { return Form1->Npovda2; }, 1, "&O programu", {}},
     };
     return entries;
+}
+
+QWidget* ControlNamed(const QString& name)
+{
+    for (const Control& control : Layout())
+        if (name == control.name)
+            return control.widget();
+    return nullptr;
 }
 
 QString CaptionOf(QWidget* widget)
@@ -181,6 +191,7 @@ private slots:
         voices_->modes = {TestMode(0, "Anna"), TestMode(1, "Jan")};
         player_ = std::make_unique<ScriptedPlayerClass>(player::PlayerClassName);
         QVERIFY(ui::StartUp());
+        ui::Form1->activateWindow(); // as a window manager does; an X server of the test's own has none
         QVERIFY(QTest::qWaitForWindowActive(ui::Form1));
     }
 
@@ -196,7 +207,11 @@ private slots:
     void window()
     {
         QCOMPARE(ui::Form1->windowTitle(), QStringLiteral("Kavenor"));
-        QCOMPARE(ui::Form1->frameGeometry(), QRect(192, 107, 544, 375));
+        // At its place wherever the screen holds it there (windowStaysOnTheScreen covers the rest).
+        const QRect place(192, 107, 544, 375);
+        QCOMPARE(ui::Form1->frameGeometry().size(), place.size());
+        if (ui::Form1->screen()->availableGeometry().contains(place))
+            QCOMPARE(ui::Form1->frameGeometry(), place);
         QVERIFY(!ui::Form1->windowIcon().pixmap(32).isNull());
         QCOMPARE(ui::Form1->Timer->Interval(), 100);
         QVERIFY(!ui::Form1->Timer->Enabled());
@@ -258,6 +273,103 @@ private slots:
         });
     }
 
+    void windowStaysOnTheScreen()
+    {
+        const QRect screen = ui::Form1->screen()->availableGeometry();
+        QVERIFY2(screen.contains(ui::Form1->frameGeometry()),
+                 qPrintable(QStringLiteral("window at %1,%2 %3x%4 on a screen of %5x%6")
+                                .arg(ui::Form1->frameGeometry().x()).arg(ui::Form1->frameGeometry().y())
+                                .arg(ui::Form1->frameGeometry().width()).arg(ui::Form1->frameGeometry().height())
+                                .arg(screen.width()).arg(screen.height())));
+        ShowAboutBox([screen] { QVERIFY(screen.contains(ui::AboutBox->frameGeometry())); });
+    }
+
+    void focusedControlIsRinged_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"hlaslist", "vyberhlasbtn", "Button2", "Button1", "speedtb", "pitchtb", "volumetb"})
+            QTest::newRow(name) << name;
+    }
+    void focusedControlIsRinged()
+    {
+        QFETCH(QString, control);
+        QWidget* widget = ControlNamed(control);
+        widget->setEnabled(true);
+        // The band just outside the control, as drawn with the focus elsewhere and then on it.
+        const int width = 2;
+        const QRect band = widget->geometry().adjusted(-width, -width, width, width);
+        // A caption laid over the lower part of a track bar is made after it and lies over the
+        // ring too; the band is looked at where no such control covers it.
+        QRegion covered;
+        const QObjectList siblings = widget->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i)
+            if (auto* above = qobject_cast<QWidget*>(siblings[i]); above && above->isVisible() &&
+                                                                 !qobject_cast<QFocusFrame*>(above))
+                covered += above->geometry();
+        const auto bandColours = [&] {
+            const QImage image = ui::Form1->ClientArea()->grab(band).toImage();
+            const double scale = image.devicePixelRatio();
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QPoint at = band.topLeft() + QPoint(int(x / scale), int(y / scale));
+                    if (!band.adjusted(width, width, -width, -width).contains(at) && !covered.contains(at))
+                        colours.insert(image.pixel(x, y));
+                }
+            return colours;
+        };
+        QWidget* elsewhere = widget == ui::Form1->vyberhlasbtn ? static_cast<QWidget*>(ui::Form1->hlaslist)
+                                                               : ui::Form1->vyberhlasbtn;
+        elsewhere->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
+        const QSet<QRgb> unfocused = bandColours();
+        widget->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), widget);
+        const QSet<QRgb> focused = bandColours();
+
+        const QColor ring = vcl::FocusRingColor(ui::Form1->palette());
+        QCOMPARE(focused, QSet<QRgb>{ring.rgb()});
+        QVERIFY(!unfocused.contains(ring.rgb()));
+        const QColor window = ui::Form1->palette().color(QPalette::Window);
+        QVERIFY2(vcl::ContrastRatio(ring, window) >= 3.0,
+                 qPrintable(QStringLiteral("ring %1 on %2").arg(ring.name(), window.name())));
+    }
+
+    void contrastIsMeasuredAsTheGuidelinesDo()
+    {
+        QCOMPARE(vcl::ContrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(vcl::ContrastRatio(Qt::white, Qt::white), 1.0);
+        // The lightest grey that reads as text on white, by the guidelines' own example.
+        QCOMPARE(std::round(vcl::ContrastRatio(QColor("#767676"), Qt::white) * 100) / 100, 4.54);
+    }
+
+    void disabledTextReads_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("text");
+        QTest::addColumn<int>("background");
+        QTest::newRow("static text") << "speedstatic" << int(QPalette::WindowText) << int(QPalette::Window);
+        QTest::newRow("button") << "Button2" << int(QPalette::ButtonText) << int(QPalette::Button);
+        QTest::newRow("list entry") << "hlaslist" << int(QPalette::Text) << int(QPalette::Base);
+        QTest::newRow("selected list entry") << "hlaslist" << int(QPalette::HighlightedText) << int(QPalette::Highlight);
+    }
+    void disabledTextReads()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, text);
+        QFETCH(int, background);
+        QWidget* widget = ControlNamed(control);
+        widget->setEnabled(false);
+        const QPalette palette = widget->palette();
+        const QColor disabled = palette.color(QPalette::Disabled, QPalette::ColorRole(text));
+        const QColor behind = palette.color(QPalette::Disabled, QPalette::ColorRole(background));
+        QVERIFY2(vcl::ContrastRatio(disabled, behind) >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(disabled.name(), behind.name())
+                                .arg(vcl::ContrastRatio(disabled, behind))));
+        // Still told apart from enabled text.
+        QVERIFY(disabled != palette.color(QPalette::Active, QPalette::ColorRole(text)));
+    }
+
     void menu_data()
     {
         QTest::addColumn<int>("row");
@@ -310,9 +422,7 @@ private slots:
         if (control.isEmpty()) {
             ui::Form1->Nvod1->Action()->trigger();
         } else {
-            auto found = std::find_if(Layout().begin(), Layout().end(),
-                                      [&](const Control& c) { return control == c.name; });
-            QWidget* widget = found->widget();
+            QWidget* widget = ControlNamed(control);
             widget->setEnabled(true);
             widget->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), widget);
