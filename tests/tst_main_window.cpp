@@ -273,6 +273,38 @@ private slots:
         });
     }
 
+    void controlsAreNamedForScreenReaders_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label"); // the caption that labels it; empty: its own caption
+        QTest::newRow("voice list") << "hlaslist" << "Hlas" << "hlasstatic";
+        QTest::newRow("speed") << "speedtb" << "Rychlost" << "speedstatic";
+        QTest::newRow("pitch") << "pitchtb" << "Výška" << "pitchstatic";
+        QTest::newRow("volume") << "volumetb" << "Hlasitost" << "volumestatic";
+        QTest::newRow("Vyber hlas") << "vyberhlasbtn" << "Vyber hlas" << "";
+        QTest::newRow("Start") << "Button1" << "Start" << "";
+    }
+    void controlsAreNamedForScreenReaders()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(ControlNamed(control));
+        QVERIFY(reader);
+        QCOMPARE(reader->text(QAccessible::Name), name);
+        if (label.isEmpty())
+            return;
+        // The caption says which control it labels (a list names no label back: Qt gives lists
+        // no relations).
+        QAccessibleInterface* caption = QAccessible::queryAccessibleInterface(ControlNamed(label));
+        const auto labelled = caption->relations(QAccessible::Labelled);
+        QCOMPARE(labelled.size(), 1);
+        QCOMPARE(labelled.first().first->object(), ControlNamed(control));
+        if (auto* slider = reader->valueInterface())
+            QCOMPARE(slider->currentValue().toInt(), 0);
+    }
+
     void windowStaysOnTheScreen()
     {
         const QRect screen = ui::Form1->screen()->availableGeometry();
