@@ -34,7 +34,7 @@ QColor Mix(const QColor& from, const QColor& to, double share)
 
 // The style's own focus marking is faint on some controls (Fusion marks a track bar with a thin
 // line in the highlight colour, and only after a Tab); this ring is drawn the same around all of
-// them, just outside the control and beneath it, where no neighbour's input is taken. It follows
+// them, just outside the control and beneath it; it takes no input. It follows
 // its control itself (the style would put a focus frame's edge inside some controls); being a
 // focus frame keeps it out of what screen readers list.
 class FocusRing : public QFocusFrame {
@@ -78,9 +78,16 @@ protected:
 private:
     void Follow()
     {
-        setGeometry(control_->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth));
+        // Where the control touches its container's edge (a dialog's buttons in their box), the
+        // ring would be cut off there; it is drawn over the control's own edge instead.
+        const QRect outside = control_->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth);
+        const bool fits = parentWidget()->rect().contains(outside);
+        setGeometry(fits ? outside : control_->geometry());
         setMask(QRegion(rect()) - QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth)));
-        stackUnder(control_);
+        if (fits)
+            stackUnder(control_);
+        else
+            raise();
         setVisible(control_->isVisible());
     }
 
