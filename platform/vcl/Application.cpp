@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Appearance.h"
+#include "platform/vcl/ListBoxAccessible.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QIcon>
@@ -72,6 +73,7 @@ TApplication::TApplication(int& argc, char** argv)
     LoadQtTranslations(*qt_);
     QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
     RingTheFocusedControl(*qt_);
+    DescribeListBoxesToScreenReaders(*qt_);
     Application = this;
 }
 
