@@ -295,8 +295,10 @@ private slots:
         QCOMPARE(reader->text(QAccessible::Name), name);
         if (label.isEmpty())
             return;
-        // The caption says which control it labels (a list names no label back: Qt gives lists
-        // no relations).
+        // The control names its caption as its label, and the caption the control.
+        const auto labels = reader->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->object(), ControlNamed(label));
         QAccessibleInterface* caption = QAccessible::queryAccessibleInterface(ControlNamed(label));
         const auto labelled = caption->relations(QAccessible::Labelled);
         QCOMPARE(labelled.size(), 1);

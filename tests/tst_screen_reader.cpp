@@ -117,6 +117,7 @@ private slots:
         QVERIFY2(reader_.Start(&error), qPrintable(error));
         // The program's folder holds the manual, as the installed program's does.
         QVERIFY2(session_.Launch(manual_.Folder()), qPrintable(session_.Error()));
+        QVERIFY2(session_.FocusMainWindow(), qPrintable(session_.Error()));
         atStart_ = ReadOnce([](const QJsonArray& w) { return ScreenReader::Find(w, "list", "Hlas").contains("children") &&
                                                              !ScreenReader::Focused(w).isEmpty(); });
 
@@ -204,8 +205,7 @@ private slots:
     {
         const QJsonObject list = ScreenReader::Find(atStart_, "list", "Hlas");
         QVERIFY2(!list.isEmpty(), qPrintable(ScreenReader::Describe(atStart_)));
-        // The label says which list it labels. The list itself names no label: Qt 6.4 gives its
-        // lists no relations at all, so the reader takes the name alone.
+        QCOMPARE(Strings(list.value("labelledBy")), QStringList{"Hlas"});
         QCOMPARE(Strings(ScreenReader::Find(atStart_, "label", "Hlas").value("labelFor")), QStringList{"Hlas"});
         // The reader is in the list, on the first voice, the Czech one on a Czech desktop.
         const QJsonObject focused = ScreenReader::Focused(atStart_);

@@ -114,7 +114,7 @@ QJsonObject ScreenReader::Find(const QJsonArray& windows, const QString& role, c
 
 QJsonObject ScreenReader::Focused(const QJsonArray& windows)
 {
-    // Qt calls a list's current entry focused even while the list is disabled; a disabled
+    // Qt's item views call their current entry focused even while the view is disabled; a disabled
     // control holds no focus, so nothing inside one counts.
     for (const QJsonValue& value : windows) {
         const QJsonObject object = value.toObject();
