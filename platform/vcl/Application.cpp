@@ -1,9 +1,9 @@
 #include "platform/vcl/Application.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Appearance.h"
 #include "platform/vcl/ListBoxAccessible.h"
-#include "platform/rtl/SysUtils.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

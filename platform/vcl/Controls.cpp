@@ -9,7 +9,6 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QStringEncoder>
@@ -210,15 +209,6 @@ TStaticText::TStaticText(QWidget* parent, const QString& caption, int left, int 
             break;
         }
     }
-}
-
-void TStaticText::SetFocusControl(QWidget* buddy)
-{
-    setBuddy(buddy);
-    // Qt's accessibility names most controls after their buddy and gives them the labelled-by
-    // relation, but a list takes its name only from its own accessible name.
-    if (buddy)
-        buddy->setAccessibleName(QString(text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))));
 }
 
 TListBox::TListBox(QWidget* parent, int left, int top, int width, int height)

@@ -125,7 +125,7 @@ private:
 class TStaticText : public TControl<QLabel> {
 public:
     TStaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height);
-    void SetFocusControl(QWidget* buddy);
+    void SetFocusControl(QWidget* buddy) { setBuddy(buddy); }
 };
 
 // A list box with one selected entry at most, entries in the order added. Texts are the
