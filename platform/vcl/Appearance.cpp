@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPaintEvent>
 #include <QFocusFrame>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -34,9 +34,9 @@ QColor Mix(const QColor& from, const QColor& to, double share)
 
 // The style's own focus marking is faint on some controls (Fusion marks a track bar with a thin
 // line in the highlight colour, and only after a Tab); this ring is drawn the same around all of
-// them, just outside the control and beneath it; it takes no input. It follows
-// its control itself (the style would put a focus frame's edge inside some controls); being a
-// focus frame keeps it out of what screen readers list.
+// them, just outside the control, and takes no input. It places itself rather than leave that to
+// the style, which puts a focus frame's edge inside some controls; being a focus frame keeps it
+// out of what screen readers list.
 class FocusRing : public QFocusFrame {
 public:
     static constexpr int kWidth = 2;

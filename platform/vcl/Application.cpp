@@ -73,7 +73,7 @@ TApplication::TApplication(int& argc, char** argv)
     LoadQtTranslations(*qt_);
     QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
     RingTheFocusedControl(*qt_);
-    DescribeListBoxesToScreenReaders(*qt_);
+    DescribeListBoxesToScreenReaders();
     Application = this;
 }
 

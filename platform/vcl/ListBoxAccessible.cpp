@@ -121,7 +121,7 @@ QAccessibleInterface* ListBoxFactory(const QString&, QObject* object)
 
 } // namespace
 
-void DescribeListBoxesToScreenReaders(QApplication&)
+void DescribeListBoxesToScreenReaders()
 {
     QAccessible::installFactory(ListBoxFactory);
 }

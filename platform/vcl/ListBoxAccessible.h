@@ -3,11 +3,9 @@
 // labelled-by relation that every other control has, and its entries as children.
 #pragma once
 
-class QApplication;
-
 namespace vcl {
 
 // From now on every list box made is described so.
-void DescribeListBoxesToScreenReaders(QApplication& app);
+void DescribeListBoxesToScreenReaders();
 
 } // namespace vcl
