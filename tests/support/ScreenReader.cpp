@@ -60,7 +60,8 @@ bool ScreenReader::Start(QString* error)
 {
     // The launcher starts the accessibility bus itself and publishes it as org.a11y.Bus on the
     // session bus, where Qt's bridge and libatspi both look for it. It also notes the bus on the X
-    // server's root window, which is why it must come after the X server.
+    // server's root window, which is why it must come after the X server; its socket is named
+    // after the display, so tests on X servers of their own never share one.
     testsupport::EndWithTest(launcher_);
     launcher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     launcher_.setStandardOutputFile(QProcess::nullDevice());
