@@ -225,6 +225,7 @@ private slots:
 
         QVERIFY(!ui::AboutBox->isVisible());
         QCOMPARE(ui::AboutBox->windowTitle(), QStringLiteral("O programu"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(ui::AboutBox)->role(), QAccessible::Dialog);
         QCOMPARE(ui::AboutBox->size(), QSize(298, 213));
         QCOMPARE(ui::AboutBox->minimumSize(), ui::AboutBox->maximumSize());
     }

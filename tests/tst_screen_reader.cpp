@@ -181,7 +181,7 @@ private slots:
         aboutBox_ = ReadOnceFocused(QStringLiteral("OK"));
         QVERIFY2(session_.PressKeys({QStringLiteral("Return")}, about), qPrintable(session_.Error()));
         const auto closed = [](const QJsonArray& w) {
-            const QJsonObject box = ScreenReader::Find(w, "frame", "O programu");
+            const QJsonObject box = ScreenReader::Find(w, "dialog", "O programu");
             return box.isEmpty() || !ScreenReader::Has(box, "showing");
         };
         aboutBoxClosed_ = closed(ReadOnce(closed));
@@ -285,7 +285,7 @@ private slots:
 
     void aboutBoxIsReadAndClosedByEnter()
     {
-        const QJsonObject box = ScreenReader::Find(aboutBox_, "frame", "O programu");
+        const QJsonObject box = ScreenReader::Find(aboutBox_, "dialog", "O programu");
         QVERIFY2(!box.isEmpty(), qPrintable(ScreenReader::Describe(aboutBox_)));
         const QJsonArray inside = box.value("children").toArray();
         for (const char* text : {"Kavenor", "Verze 1.0"})

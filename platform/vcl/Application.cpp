@@ -3,7 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Appearance.h"
-#include "platform/vcl/ListBoxAccessible.h"
+#include "platform/vcl/ScreenReaders.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -73,7 +73,7 @@ TApplication::TApplication(int& argc, char** argv)
     LoadQtTranslations(*qt_);
     QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
     RingTheFocusedControl(*qt_);
-    DescribeListBoxesToScreenReaders();
+    DescribeControlsToScreenReaders();
     Application = this;
 }
 

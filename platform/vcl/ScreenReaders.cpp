@@ -1,4 +1,4 @@
-#include "platform/vcl/ListBoxAccessible.h"
+#include "platform/vcl/ScreenReaders.h"
 
 #include "platform/vcl/Controls.h"
 
@@ -113,17 +113,32 @@ private:
     mutable std::vector<QAccessible::Id> entries_;
 };
 
-QAccessibleInterface* ListBoxFactory(const QString&, QObject* object)
+// A form: a frame, or a dialog once it has a dialog's border. Asked each time, since a form is
+// described as soon as it is made, before its border is set.
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(TForm* form) : QAccessibleWidget(form, QAccessible::Window) {}
+
+    QAccessible::Role role() const override
+    {
+        return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
+QAccessibleInterface* Describe(const QString&, QObject* object)
 {
-    auto* list = dynamic_cast<TListBox*>(object);
-    return list ? new ListBoxAccessible(list) : nullptr;
+    if (auto* list = dynamic_cast<TListBox*>(object))
+        return new ListBoxAccessible(list);
+    if (auto* form = dynamic_cast<TForm*>(object))
+        return new FormAccessible(form);
+    return nullptr;
 }
 
 } // namespace
 
-void DescribeListBoxesToScreenReaders()
+void DescribeControlsToScreenReaders()
 {
-    QAccessible::installFactory(ListBoxFactory);
+    QAccessible::installFactory(Describe);
 }
 
 } // namespace vcl
