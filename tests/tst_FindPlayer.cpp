@@ -176,6 +176,9 @@ private slots:
             QCOMPARE(boxes.Boxes().size(), 1);
             QCOMPARE(boxes.Boxes()[0].text, QString::fromUtf8(NoPlayerMessage));
             QCOMPARE(boxes.Boxes()[0].caption, QString::fromStdString(vcl::Application->Title()));
+            // A screen reader reads it out as an alert.
+            QVERIFY(boxes.Boxes()[0].alert);
+            QVERIFY(boxes.Boxes()[0].read.contains(QString::fromUtf8(NoPlayerMessage)));
             QVERIFY(vcl::Application->Terminated());
             QCOMPARE(told, QStringLiteral("Kavenor: no MPRIS media player on the session bus, ") + why +
                                QLatin1Char('\n'));

@@ -2,8 +2,10 @@
 // caption, tab order and first state; the menu; F1 and Alt+H wherever the focus is; the About
 // box shown modally and closed every way. The windows are built as the program starts them, on
 // a scripted speech engine and player.
+#include "platform/vcl/Appearance.h"
 #include "player/PlayerLink.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/RecordingManual.h"
 #include "support/ScriptedPlayer.h"
 #include "support/RecordingEngine.h"
 #include "support/TestMain.h"
@@ -12,6 +14,7 @@
 #include "ui/Unit2.h"
 
 #include <QAccessible>
+#include <QFocusFrame>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 
@@ -90,6 +93,14 @@ const std::vector<MenuEntry>& Menu()
     return entries;
 }
 
+QWidget* ControlNamed(const QString& name)
+{
+    for (const Control& control : Layout())
+        if (name == control.name)
+            return control.widget();
+    return nullptr;
+}
+
 QString CaptionOf(QWidget* widget)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
@@ -143,28 +154,6 @@ QStringList TabStopsByTable(QWidget* window)
     return order;
 }
 
-// A manual that records being opened: an executable file is started rather than opened, so a
-// script named like the manual leaves a line each time the shell gets it.
-class RecordingManual {
-public:
-    RecordingManual()
-    {
-        QFile script(dir_.filePath(QString::fromUtf8(ui::ManualFileName)));
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\necho opened >> \"$0.log\"\n");
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    }
-    QString Folder() const { return dir_.path(); }
-    int Openings() const
-    {
-        QFile log(dir_.filePath(QString::fromUtf8(ui::ManualFileName) + ".log"));
-        return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
-    }
-
-private:
-    QTemporaryDir dir_;
-};
-
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -202,6 +191,7 @@ private slots:
         voices_->modes = {TestMode(0, "Anna"), TestMode(1, "Jan")};
         player_ = std::make_unique<ScriptedPlayerClass>(player::PlayerClassName);
         QVERIFY(ui::StartUp());
+        ui::Form1->activateWindow(); // as a window manager does; an X server of the test's own has none
         QVERIFY(QTest::qWaitForWindowActive(ui::Form1));
     }
 
@@ -217,7 +207,11 @@ private slots:
     void window()
     {
         QCOMPARE(ui::Form1->windowTitle(), QStringLiteral("Kavenor"));
-        QCOMPARE(ui::Form1->frameGeometry(), QRect(192, 107, 544, 375));
+        // At its place wherever the screen holds it there (windowStaysOnTheScreen covers the rest).
+        const QRect place(192, 107, 544, 375);
+        QCOMPARE(ui::Form1->frameGeometry().size(), place.size());
+        if (ui::Form1->screen()->availableGeometry().contains(place))
+            QCOMPARE(ui::Form1->frameGeometry(), place);
         QVERIFY(!ui::Form1->windowIcon().pixmap(32).isNull());
         QCOMPARE(ui::Form1->Timer->Interval(), 100);
         QVERIFY(!ui::Form1->Timer->Enabled());
@@ -231,6 +225,7 @@ private slots:
 
         QVERIFY(!ui::AboutBox->isVisible());
         QCOMPARE(ui::AboutBox->windowTitle(), QStringLiteral("O programu"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(ui::AboutBox)->role(), QAccessible::Dialog);
         QCOMPARE(ui::AboutBox->size(), QSize(298, 213));
         QCOMPARE(ui::AboutBox->minimumSize(), ui::AboutBox->maximumSize());
     }
@@ -277,6 +272,137 @@ private slots:
                 QCOMPARE(TabStopsInOrder(widget->window()).indexOf(control.name),
                          TabStopsByTable(widget->window()).indexOf(control.name));
         });
+    }
+
+    void controlsAreNamedForScreenReaders_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label"); // the caption that labels it; empty: its own caption
+        QTest::newRow("voice list") << "hlaslist" << "Hlas" << "hlasstatic";
+        QTest::newRow("speed") << "speedtb" << "Rychlost" << "speedstatic";
+        QTest::newRow("pitch") << "pitchtb" << "Výška" << "pitchstatic";
+        QTest::newRow("volume") << "volumetb" << "Hlasitost" << "volumestatic";
+        QTest::newRow("Vyber hlas") << "vyberhlasbtn" << "Vyber hlas" << "";
+        QTest::newRow("Start") << "Button1" << "Start" << "";
+    }
+    void controlsAreNamedForScreenReaders()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(ControlNamed(control));
+        QVERIFY(reader);
+        QCOMPARE(reader->text(QAccessible::Name), name);
+        if (label.isEmpty())
+            return;
+        // The control names its caption as its label, and the caption the control.
+        const auto labels = reader->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->object(), ControlNamed(label));
+        QAccessibleInterface* caption = QAccessible::queryAccessibleInterface(ControlNamed(label));
+        const auto labelled = caption->relations(QAccessible::Labelled);
+        QCOMPARE(labelled.size(), 1);
+        QCOMPARE(labelled.first().first->object(), ControlNamed(control));
+        if (auto* slider = reader->valueInterface())
+            QCOMPARE(slider->currentValue().toInt(), 0);
+    }
+
+    void windowStaysOnTheScreen()
+    {
+        const QRect screen = ui::Form1->screen()->availableGeometry();
+        QVERIFY2(screen.contains(ui::Form1->frameGeometry()),
+                 qPrintable(QStringLiteral("window at %1,%2 %3x%4 on a screen of %5x%6")
+                                .arg(ui::Form1->frameGeometry().x()).arg(ui::Form1->frameGeometry().y())
+                                .arg(ui::Form1->frameGeometry().width()).arg(ui::Form1->frameGeometry().height())
+                                .arg(screen.width()).arg(screen.height())));
+        ShowAboutBox([screen] { QVERIFY(screen.contains(ui::AboutBox->frameGeometry())); });
+    }
+
+    void focusedControlIsRinged_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* name : {"hlaslist", "vyberhlasbtn", "Button2", "Button1", "speedtb", "pitchtb", "volumetb"})
+            QTest::newRow(name) << name;
+    }
+    void focusedControlIsRinged()
+    {
+        QFETCH(QString, control);
+        QWidget* widget = ControlNamed(control);
+        widget->setEnabled(true);
+        // The band just outside the control, as drawn with the focus elsewhere and then on it.
+        const int width = 2;
+        const QRect band = widget->geometry().adjusted(-width, -width, width, width);
+        // A caption laid over the lower part of a track bar is made after it and lies over the
+        // ring too; the band is looked at where no such control covers it.
+        QRegion covered;
+        const QObjectList siblings = widget->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i)
+            if (auto* above = qobject_cast<QWidget*>(siblings[i]); above && above->isVisible() &&
+                                                                 !qobject_cast<QFocusFrame*>(above))
+                covered += above->geometry();
+        const auto bandColours = [&] {
+            const QImage image = ui::Form1->ClientArea()->grab(band).toImage();
+            const double scale = image.devicePixelRatio();
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QPoint at = band.topLeft() + QPoint(int(x / scale), int(y / scale));
+                    if (!band.adjusted(width, width, -width, -width).contains(at) && !covered.contains(at))
+                        colours.insert(image.pixel(x, y));
+                }
+            return colours;
+        };
+        QWidget* elsewhere = widget == ui::Form1->vyberhlasbtn ? static_cast<QWidget*>(ui::Form1->hlaslist)
+                                                               : ui::Form1->vyberhlasbtn;
+        elsewhere->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), elsewhere);
+        const QSet<QRgb> unfocused = bandColours();
+        widget->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), widget);
+        const QSet<QRgb> focused = bandColours();
+
+        const QColor ring = vcl::FocusRingColor(ui::Form1->palette());
+        QCOMPARE(focused, QSet<QRgb>{ring.rgb()});
+        QVERIFY(!unfocused.contains(ring.rgb()));
+        const QColor window = ui::Form1->palette().color(QPalette::Window);
+        QVERIFY2(vcl::ContrastRatio(ring, window) >= 3.0,
+                 qPrintable(QStringLiteral("ring %1 on %2").arg(ring.name(), window.name())));
+    }
+
+    void contrastIsMeasuredAsTheGuidelinesDo()
+    {
+        QCOMPARE(vcl::ContrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(vcl::ContrastRatio(Qt::white, Qt::white), 1.0);
+        // The lightest grey that reads as text on white, by the guidelines' own example.
+        QCOMPARE(std::round(vcl::ContrastRatio(QColor("#767676"), Qt::white) * 100) / 100, 4.54);
+    }
+
+    void disabledTextReads_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("text");
+        QTest::addColumn<int>("background");
+        QTest::newRow("static text") << "speedstatic" << int(QPalette::WindowText) << int(QPalette::Window);
+        QTest::newRow("button") << "Button2" << int(QPalette::ButtonText) << int(QPalette::Button);
+        QTest::newRow("list entry") << "hlaslist" << int(QPalette::Text) << int(QPalette::Base);
+        QTest::newRow("selected list entry") << "hlaslist" << int(QPalette::HighlightedText) << int(QPalette::Highlight);
+    }
+    void disabledTextReads()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, text);
+        QFETCH(int, background);
+        QWidget* widget = ControlNamed(control);
+        widget->setEnabled(false);
+        const QPalette palette = widget->palette();
+        const QColor disabled = palette.color(QPalette::Disabled, QPalette::ColorRole(text));
+        const QColor behind = palette.color(QPalette::Disabled, QPalette::ColorRole(background));
+        QVERIFY2(vcl::ContrastRatio(disabled, behind) >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3:1").arg(disabled.name(), behind.name())
+                                .arg(vcl::ContrastRatio(disabled, behind))));
+        // Still told apart from enabled text.
+        QVERIFY(disabled != palette.color(QPalette::Active, QPalette::ColorRole(text)));
     }
 
     void menu_data()
@@ -331,9 +457,7 @@ private slots:
         if (control.isEmpty()) {
             ui::Form1->Nvod1->Action()->trigger();
         } else {
-            auto found = std::find_if(Layout().begin(), Layout().end(),
-                                      [&](const Control& c) { return control == c.name; });
-            QWidget* widget = found->widget();
+            QWidget* widget = ControlNamed(control);
             widget->setEnabled(true);
             widget->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), widget);

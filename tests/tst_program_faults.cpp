@@ -42,7 +42,7 @@ private slots:
 
         QVERIFY2(session_.OpenSubtitles(fifo), qPrintable(session_.Error()));
         QVERIFY2(session_.CloseErrorBox(), qPrintable(session_.Error()));
-        QVERIFY2(session_.OpenSubtitles(subtitles, UserSession::Focus::OnOpenButton), qPrintable(session_.Error()));
+        QVERIFY2(session_.ChooseSubtitles(subtitles), qPrintable(session_.Error()));
         QCOMPARE(session_.OtherWindows(), 0);
         QVERIFY2(session_.PressStart(), qPrintable(session_.Error()));
 

@@ -62,6 +62,8 @@ private slots:
         QStringList shown;
         for (const MessageBoxWatcher::Seen& box : boxes.Boxes()) {
             QCOMPARE(box.caption, QString::fromStdString(vcl::Application->Title()));
+            QVERIFY(box.alert); // read out by a screen reader, the message with it
+            QVERIFY(box.read.contains(box.text));
             shown << box.text;
         }
         QCOMPARE(shown, error.isEmpty() ? QStringList() : QStringList{error});

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Appearance.h"
+#include "platform/vcl/ScreenReaders.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -69,6 +71,9 @@ TApplication::TApplication(int& argc, char** argv)
     QApplication::setApplicationDisplayName(QString());
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(ProgramIconResource)));
     LoadQtTranslations(*qt_);
+    QApplication::setPalette(WithReadableDisabledText(QApplication::palette()));
+    RingTheFocusedControl(*qt_);
+    DescribeControlsToScreenReaders();
     Application = this;
 }
 

@@ -76,6 +76,21 @@ void TForm::FitOuterSize()
     outerBounds_ = QRect(); // once: later the user sizes the window
     resize(outer.size().shrunkBy(frame));
     move(outer.topLeft());
+    KeepOnScreen();
+}
+
+void TForm::KeepOnScreen()
+{
+    const QRect screenArea = screen()->availableGeometry();
+    QRect place = frameGeometry();
+    // Right and bottom first, so a window larger than the screen keeps its top left corner, with
+    // the menu and the first controls, on the screen.
+    place.moveRight(std::min(place.right(), screenArea.right()));
+    place.moveBottom(std::min(place.bottom(), screenArea.bottom()));
+    place.moveLeft(std::max(place.left(), screenArea.left()));
+    place.moveTop(std::max(place.top(), screenArea.top()));
+    if (place.topLeft() != frameGeometry().topLeft())
+        move(place.topLeft());
 }
 
 void TForm::SetDialogBorder(int clientWidth, int clientHeight)
@@ -134,6 +149,8 @@ void TForm::showEvent(QShowEvent* event)
         place.moveCenter(screenArea.center());
         move(place.topLeft());
     }
+    if (!event->spontaneous())
+        KeepOnScreen();
     QMainWindow::showEvent(event);
 }
 
@@ -183,6 +200,15 @@ TStaticText::TStaticText(QWidget* parent, const QString& caption, int left, int 
     // were drawn with, and a wider face would cut the caption short.
     setGeometry(left, top, std::max(width, sizeHint().width()), height);
     setAutoFillBackground(true);
+    // A caption laid over a control made before it says what that control is.
+    for (QObject* sibling : parentWidget()->children()) {
+        auto* control = qobject_cast<QWidget*>(sibling);
+        if (control && control != this && (control->focusPolicy() & Qt::TabFocus) &&
+            control->geometry().intersects(geometry())) {
+            SetFocusControl(control);
+            break;
+        }
+    }
 }
 
 TListBox::TListBox(QWidget* parent, int left, int top, int width, int height)

@@ -59,7 +59,9 @@ public:
     explicit TForm(QWidget* parent = nullptr);
 
     // Places the window on the screen by its outer corner and outer size: the window manager's
-    // frame, the menu bar and the client area together.
+    // frame, the menu bar and the client area together. A window that would reach past the
+    // screen's edge (a small screen, or a large scale factor) is moved in, as far as its size
+    // allows.
     void SetBounds(int left, int top, int width, int height);
     // A dialog: a fixed client size, no resizing, no minimise or maximise button, centred on
     // the screen whenever it is shown.
@@ -88,6 +90,7 @@ protected:
 
 private:
     void FitOuterSize();
+    void KeepOnScreen();
 
     QWidget* client_;
     QRect outerBounds_;
@@ -117,6 +120,8 @@ private:
 
 // A static text; an "&" in the caption marks the letter that, with Alt, focuses its buddy. It is
 // drawn on the window's colour over whatever lies beneath it, and widens to fit its caption.
+// Screen readers name its buddy after it: the control it is made the focus control of, or else
+// the control it is laid over (a caption on the lower part of a track bar).
 class TStaticText : public TControl<QLabel> {
 public:
     TStaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height);

@@ -1,7 +1,8 @@
 #include "MessageBoxWatcher.h"
 
-#include <QPushButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
 #include <QMessageBox>
 
 MessageBoxWatcher::MessageBoxWatcher()
@@ -17,7 +18,13 @@ void MessageBoxWatcher::Look()
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (!box || !box->isVisible())
             continue;
-        boxes_.append({box->windowTitle(), box->text(), clock_.elapsed()});
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
+        QStringList read;
+        for (int i = 0; reader && i < reader->childCount(); ++i)
+            if (QAccessibleInterface* part = reader->child(i); part->role() == QAccessible::StaticText)
+                read << part->text(QAccessible::Name);
+        boxes_.append({box->windowTitle(), box->text(), clock_.elapsed(),
+                       reader && reader->role() == QAccessible::AlertMessage, read});
         box->defaultButton() ? box->defaultButton()->click() : box->accept();
     }
 }

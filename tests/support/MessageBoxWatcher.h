@@ -16,6 +16,9 @@ public:
         QString caption;
         QString text;
         qint64 afterMs; // since the watcher was made
+        // What a screen reader is told of it: whether it is an alert, and the texts it reads out.
+        bool alert;
+        QStringList read;
     };
     const QList<Seen>& Boxes() const { return boxes_; }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "PrivateBus.h"
+#include "XServer.h"
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"
 
@@ -30,8 +31,20 @@ int RunWithApplication(int argc, char** argv)
         return RunWithApplication<TestClass>(argc, argv);                                        \
     }
 
+// With KAVENOR_TEST_SCREEN set ("1366x768x24"), the windows show on an X server of the test's
+// own with a screen of that size instead of the offscreen platform, so a scale factor
+// (QT_SCALE_FACTOR) meets a real screen's edges and fonts.
 #define KAVENOR_TEST_MAIN(TestClass)                                                             \
     int main(int argc, char** argv)                                                              \
     {                                                                                            \
+        XServer display;                                                                         \
+        if (const QString screen = qEnvironmentVariable("KAVENOR_TEST_SCREEN"); !screen.isEmpty()) { \
+            QString error;                                                                       \
+            if (!display.Start(&error, screen)) {                                                \
+                qCritical("%s", qPrintable(error));                                              \
+                return 1;                                                                        \
+            }                                                                                    \
+            qputenv("QT_QPA_PLATFORM", "xcb");                                                   \
+        }                                                                                        \
         return RunWithApplication<TestClass>(argc, argv);                                        \
     }

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,22 +163,20 @@ bool UserSession::SelectCzechVoice()
     return true;
 }
 
-bool UserSession::OpenSubtitles(const QString& path, Focus focus)
+bool UserSession::OpenSubtitles(const QString& path)
 {
-    const QStringList keys = focus == Focus::OnOpenButton
-                                 ? QStringList{QStringLiteral("space")}
-                                 : QStringList{QStringLiteral("shift+Tab"), QStringLiteral("space")};
-    if (!Keys(mainWindow_, keys))
+    if (!Keys(mainWindow_, {QStringLiteral("shift+Tab")}))
         return Fail(QStringLiteral("xdotool could not press keys"));
-    QString dialog;
-    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
-         dialog.isEmpty() && Clock::now() < end; Listen(50)) {
-        for (const QString& window : ProgramWindows())
-            if (window != mainWindow_)
-                dialog = window;
-    }
+    return ChooseSubtitles(path);
+}
+
+bool UserSession::ChooseSubtitles(const QString& path)
+{
+    if (!Keys(mainWindow_, {QStringLiteral("space")}))
+        return Fail(QStringLiteral("xdotool could not press keys"));
+    const QString dialog = WaitForWindow();
     if (dialog.isEmpty())
-        return Fail(QStringLiteral("no file dialog opened after Shift+Tab and Space"));
+        return Fail(QStringLiteral("no file dialog opened after Space on \"Otevřít titulky\""));
     // The name field has the focus. While the name is typed, the field's completion list opens
     // over the dialog and takes the keys; Return goes to it and so to the field.
     if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog, QStringLiteral("type"),
@@ -248,12 +247,7 @@ bool UserSession::ResumePlayer()
 
 bool UserSession::CloseErrorBox()
 {
-    QString box;
-    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
-         box.isEmpty() && Clock::now() < end; Listen(50))
-        for (const QString& window : ProgramWindows())
-            if (window != mainWindow_)
-                box = window;
+    const QString box = WaitForWindow();
     if (box.isEmpty())
         return Fail(QStringLiteral("no error box showed"));
     if (!Keys(box, {QStringLiteral("Return")}))
@@ -274,12 +268,7 @@ int UserSession::EndFromMenu()
 {
     if (!Keys(mainWindow_, {QStringLiteral("alt+p"), QStringLiteral("k")}))
         return -1;
-    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
-         program_.state() != QProcess::NotRunning && Clock::now() < end; Listen(50))
-        program_.waitForFinished(0);
-    if (program_.state() != QProcess::NotRunning || program_.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return program_.exitCode();
+    return WaitForEnd().value_or(-1);
 }
 
 void UserSession::KillSoundServer()
@@ -329,15 +318,55 @@ bool UserSession::Keys(const QString& window, const QStringList& keys)
                    keys);
 }
 
-QStringList UserSession::ProgramWindows()
+QStringList UserSession::ProgramWindows(const QString& title)
 {
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                          QString::number(program_.processId())};
+    if (!title.isEmpty())
+        arguments << QStringLiteral("--name") << QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--pid"), QString::number(program_.processId())});
+    search.start(QStringLiteral("xdotool"), arguments);
     search.waitForFinished(5000);
     QStringList windows = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     windows.sort();
     return windows;
+}
+
+bool UserSession::PressKeys(const QStringList& keys, const QString& window)
+{
+    return Keys(window.isEmpty() ? mainWindow_ : window, keys) ||
+           Fail(QStringLiteral("xdotool could not press %1").arg(keys.join(' ')));
+}
+
+bool UserSession::FocusMainWindow()
+{
+    return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow_}) ||
+           Fail(QStringLiteral("xdotool could not focus the main window"));
+}
+
+bool UserSession::PressKeysWhereFocused(const QStringList& keys)
+{
+    return Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys) ||
+           Fail(QStringLiteral("xdotool could not press %1").arg(keys.join(' ')));
+}
+
+QString UserSession::WaitForWindow(const QString& title)
+{
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs); Clock::now() < end; Listen(50))
+        for (const QString& window : ProgramWindows(title))
+            if (window != mainWindow_)
+                return window;
+    return {};
+}
+
+std::optional<int> UserSession::WaitForEnd()
+{
+    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
+         program_.state() != QProcess::NotRunning && Clock::now() < end;)
+        Listen(50);
+    if (program_.state() != QProcess::NotRunning || program_.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return program_.exitCode();
 }
 
 bool UserSession::WaitForPlaybackStatus(const QString& status)

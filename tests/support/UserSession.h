@@ -54,10 +54,11 @@ public:
     // confirmation to end.
     bool SelectCzechVoice();
     // From the control that took the focus after the voice choice, Shift+Tab to "Otevřít
-    // titulky" and Space; the full name typed into the dialog, Return; waits until the dialog
-    // has gone. Once a file has been chosen, the focus stays on the button: Space alone.
-    enum class Focus { AfterVoiceChoice, OnOpenButton };
-    bool OpenSubtitles(const QString& path, Focus focus = Focus::AfterVoiceChoice);
+    // titulky" and ChooseSubtitles.
+    bool OpenSubtitles(const QString& path);
+    // With the focus on "Otevřít titulky": Space; the full name typed into the dialog, Return;
+    // waits until the dialog has closed (a message box may show then).
+    bool ChooseSubtitles(const QString& path);
     // Shift+Tab to "Start" and Space; waits until the film plays and learns the film's clock.
     bool PressStart();
     // Presses a Ctrl key in the main window. The key event went out between `after` and
@@ -70,8 +71,8 @@ public:
     bool PausePlayer();
     bool ResumePlayer();
 
-    // The error box the program shows next: waits for a window of its own beside the main window,
-    // and closes it with Return as the user does.
+    // The error box the program shows next: waits for it and closes it with Return as the user
+    // does.
     bool CloseErrorBox();
     // How many windows of the program show beside the main window.
     int OtherWindows();
@@ -85,6 +86,20 @@ public:
     bool StartSoundServerAgain();
     size_t RecordedSamples() const { return monitor_.Size(); }
     bool HeardFromSample(size_t index) const { return monitor_.FirstLoud(index, kLoud).has_value(); }
+
+    // Keys pressed in a window of the program, the main window when none is named; the window
+    // takes the keyboard first.
+    bool PressKeys(const QStringList& keys, const QString& window = {});
+    // Gives the main window the keyboard, as a window manager does when a dialog closes.
+    bool FocusMainWindow();
+    // Keys pressed wherever the keyboard is now: in an open menu, which holds it.
+    bool PressKeysWhereFocused(const QStringList& keys);
+    // Waits for a shown window of the program other than its main window (a dialog, a message
+    // box, an open menu), with this title when one is given; empty when none came.
+    QString WaitForWindow(const QString& title = {});
+    // Waits until the program ends by itself: its exit code, or none when it did not end or
+    // crashed.
+    std::optional<int> WaitForEnd();
 
     // Lets everything run for ms milliseconds while the recorder listens.
     void Listen(int ms);
@@ -109,7 +124,7 @@ private:
     bool Fail(const QString& what);
     bool Xdotool(const QStringList& arguments);
     bool Keys(const QString& window, const QStringList& keys);
-    QStringList ProgramWindows();
+    QStringList ProgramWindows(const QString& title = {});
     bool WaitForPlaybackStatus(const QString& status);
     void LearnFilmClock();
     // When the sink played the recorded sample at this index.

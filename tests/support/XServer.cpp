@@ -15,13 +15,13 @@ XServer::~XServer()
     }
 }
 
-bool XServer::Start(QString* error)
+bool XServer::Start(QString* error, const QString& screen)
 {
     testsupport::EndWithTest(process_);
     process_.setStandardErrorFile(QProcess::nullDevice());
     process_.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("0"), screen, QStringLiteral("-nolisten"),
                     QStringLiteral("tcp"),
                     // Without it the server resets whenever its last client leaves, and a
                     // program connecting meanwhile finds no display.

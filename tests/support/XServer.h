@@ -8,8 +8,9 @@
 class XServer {
 public:
     ~XServer();
-    // Starts Xvfb and waits until it tells its display number; error says why not.
-    bool Start(QString* error);
+    // Starts Xvfb with one screen of this size ("WIDTHxHEIGHTxDEPTH") and waits until it tells
+    // its display number; error says why not.
+    bool Start(QString* error, const QString& screen = QStringLiteral("1024x768x24"));
     const QString& Display() const { return display_; }
 
 private:
