@@ -1,6 +1,7 @@
 #include "platform/sapi/SpeechEngine.h"
 
 #include "platform/sapi/PulseAudioDest.h"
+#include "platform/sapi/SpeechDispatcherVoices.h"
 #include "platform/sapi/TtsEngine.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
@@ -18,6 +19,9 @@ void RegisterSpeechEngine()
         SAPI_E_NOVOICEPROCESS,
         "The speech program kavenor-voice is missing or does not start: build or install Kavenor again");
     com::RegisterErrorDescription(SAPI_E_NOSUCHVOICE, "The voice is not installed");
+    com::RegisterErrorDescription(
+        SAPI_E_NOSPEECHDISPATCHER,
+        "Speech Dispatcher does not answer: check that speech-dispatcher runs and its voice is set up");
     com::RegisterClassFactory(speech::CLSID_MMAudioDest, &CreatePulseAudioDest);
     com::RegisterClassFactory(speech::CLSID_TTSEnumerator, &CreateVoiceEnum);
 }
