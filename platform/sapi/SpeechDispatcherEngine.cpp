@@ -1,10 +1,9 @@
 #include "platform/sapi/SpeechDispatcherEngine.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/sapi/SpeechDispatcherConnection.h"
 #include "platform/sapi/TtsEngine.h"
 #include "platform/sapi/VoiceSettings.h"
-
-#include "platform/sapi/SpeechDispatcherConnection.h"
 
 #include <algorithm>
 #include <cmath>

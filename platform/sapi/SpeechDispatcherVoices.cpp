@@ -1,10 +1,9 @@
 #include "platform/sapi/SpeechDispatcherVoices.h"
 
+#include "platform/sapi/SpeechDispatcherConnection.h"
 #include "platform/sapi/TtsEngine.h"
 
 #include <QLocale>
-
-#include "platform/sapi/SpeechDispatcherConnection.h"
 
 #include <cctype>
 #include <condition_variable>
