@@ -315,6 +315,31 @@ private slots:
         QVERIFY2(heard->seconds > 0.5, qPrintable(QString::number(heard->seconds)));
     }
 
+    void serviceThatGoesAwayEndsNothing()
+    {
+        // A service of this test's own, stopped while its voice is selected.
+        const QByteArray shared = qgetenv("SPEECHD_ADDRESS");
+        {
+            testsupport::SpeechDispatcherServer own;
+            QString error;
+            QVERIFY2(own.Start(&error), qPrintable(error));
+            QVERIFY2(Select(kDita), qPrintable(errors_.join('\n')));
+            own.Stop();
+        }
+        qputenv("SPEECHD_ADDRESS", shared);
+        vcl::Application->Guard([] {
+            SpeakText("Nikdo to neuslyší.");
+            InjectTag("\\Spd=10\\");
+            SpeakText("Ani tohle.");
+            StopSpeech();
+        });
+        monitor_.Pump(1000);
+        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+        // The program goes on with a voice of a service that answers.
+        QVERIFY2(Select(kMachac), qPrintable(errors_.join('\n')));
+        QVERIFY2(Say(kLine), "the line was not heard");
+    }
+
     void noSpeechDispatcherListsEspeakVoicesAlone()
     {
         testsupport::NoSpeechDispatcher none;
