@@ -1,5 +1,6 @@
 // Prints, for each engine in one run, how fast a voice follows subtitles: a text to its first
-// sound on the sink, and a discard to silence. espeak-ng's Czech voice and Speech Dispatcher's
+// sound on the sink, and a discard to silence; and how long listing the voices takes with and
+// without a Speech Dispatcher to ask. espeak-ng's Czech voice and Speech Dispatcher's
 // Festival Czech voices, on a private PulseAudio null sink and a private Speech Dispatcher.
 #include "Figures.h"
 #include "platform/com/Com.h"
@@ -59,6 +60,19 @@ std::optional<size_t> NextSound(MonitorRecorder& monitor, size_t from)
         loud = monitor.FirstLoud(from, kLoud);
     }
     return loud;
+}
+
+// A new enumerator listed to its end.
+double ListingMs()
+{
+    const auto t0 = Clock::now();
+    com::ComPtr<ITTSEnumA> voices;
+    com::OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE, IID_ITTSEnum, voices.PutVoid()));
+    TTSMODEINFOA mode;
+    ULONG fetched = 0;
+    while (com::OleCheck(voices->Next(1, &mode, &fetched)) == com::S_OK && fetched == 1) {
+    }
+    return Ms(Clock::now() - t0);
 }
 
 void Measure(const std::string& name, IUnknown* audio, MonitorRecorder& monitor)
@@ -123,6 +137,17 @@ int main(int argc, char** argv)
     monitor.Pump(300);
     com::ComPtr<IAudioMultiMediaDevice> audio;
     com::OleCheck(com::CoCreateInstance(CLSID_MMAudioDest, nullptr, CLSCTX_ALL_ENGINE, IID_IAudioMultiMediaDevice, audio.PutVoid()));
+    ListingMs(); // espeak-ng's process started
+    std::vector<double> withService, withoutService;
+    for (int i = 0; i < kRuns; ++i)
+        withService.push_back(ListingMs());
+    {
+        testsupport::NoSpeechDispatcher none;
+        for (int i = 0; i < kRuns; ++i)
+            withoutService.push_back(ListingMs());
+    }
+    Print("listing the voices, Speech Dispatcher answering", withService);
+    Print("listing the voices, no Speech Dispatcher to reach", withoutService);
     std::printf("%d runs each; times from the call to when the sink's monitor handed the sample over\n", kRuns);
     for (const char* name : {"Czech", "Czech – dita (festival)", "Czech – machac (festival)"})
         Measure(name, audio.Get(), monitor);
