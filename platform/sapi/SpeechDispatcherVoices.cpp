@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cctype>
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -61,6 +62,12 @@ std::string Lower(std::string text)
 
 SPDConnection* OpenSpeechDispatcher(const char* connectionName)
 {
+    // A service that goes away makes the next write to it fail instead of ending the program
+    // with SIGPIPE; every write to the service is made on the thread that opened it.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     char* error = nullptr;
     // The address from SPEECHD_ADDRESS, else the user's own service; started when it is not
     // running, as the desktop's other clients do.
