@@ -97,6 +97,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The desktop's own Speech Dispatcher is neither asked nor started.
+    testsupport::NoSpeechDispatcher noDesktopService;
     UserSession session;
     const auto step = [&](const char* what, bool done) {
         if (!done)

@@ -23,8 +23,9 @@ private:
     QProcess dispatcher_;
 };
 
-// Points this process at a Speech Dispatcher that is not there and that may not be started: the
-// user's configuration is replaced by one of a temporary folder that forbids starting it.
+// Points this process, and the programs it starts, at a Speech Dispatcher that is not there and
+// that may not be started: the user's configuration folder is replaced by a temporary one whose
+// configuration forbids starting it. The environment is restored at the end.
 class NoSpeechDispatcher {
 public:
     NoSpeechDispatcher();
