@@ -8,6 +8,8 @@ packages=(
   fonts-liberation2
   libespeak-ng-dev espeak-ng-data espeak-ng
   libpulse-dev pulseaudio pulseaudio-utils
+  libspeechd-dev speech-dispatcher speech-dispatcher-festival
+  festival festival-czech festvox-czech-dita festvox-czech-machac
   dbus dbus-x11
   mpv mpv-mpris ffmpeg fonts-dejavu-core
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib

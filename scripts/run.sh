@@ -9,8 +9,11 @@
 #
 # Anywhere else (no display, or root, where VLC will not run): the same session runs by itself
 # on private services (Xvfb, D-Bus, PulseAudio with a null sink, mpv), driven by the keyboard,
-# prints when each line was heard and keeps the recording as a WAV file.
+# prints when each line was heard and keeps the recording as a WAV file. `scripts/run.sh festival`
+# has the lines read there by a Festival Czech voice through a private Speech Dispatcher instead
+# of espeak-ng's Czech voice.
 set -euo pipefail
+voice=${1:-}
 cd "$(dirname "$0")/.."
 repo=$PWD
 
@@ -69,7 +72,7 @@ ln -sf "$subtitles" "$folder/ukazka.txt"
 
 if [ -z "$desktop" ]; then
   echo "No desktop here (no display, or running as root): the session runs by itself on private services."
-  exec build/kavenor_scenario "$film" "$folder/ukazka.txt" "$folder" "$folder/nahravka.wav"
+  exec build/kavenor_scenario "$film" "$folder/ukazka.txt" "$folder" "$folder/nahravka.wav" ${voice:+"$voice"}
 fi
 
 # A film player on the session bus; browsers publish MPRIS too, but Kavenor prefers any film

@@ -3,10 +3,15 @@
 // file opened and Start pressed by the keyboard, as the end-to-end test does. Prints when each
 // line was heard on the film's clock and keeps the recording as a WAV file.
 //
-//   kavenor_scenario FILM SUBTITLES FOLDER RECORDING.wav
+//   kavenor_scenario FILM SUBTITLES FOLDER RECORDING.wav [festival]
+//
+// The voice is espeak-ng's Czech voice; with "festival", a private Speech Dispatcher with
+// Festival's Czech voices runs too and the first of them, "Czech – dita (festival)", is chosen.
+// Either way the scenario names the sound server's clients that played while lines were heard.
 //
 // The program starts in FOLDER. Exit code 0 when every line was heard.
 #include "support/PrivateBus.h"
+#include "support/SpeechDispatcherServer.h"
 #include "support/UserSession.h"
 
 #include "platform/rtl/CodePage.h"
@@ -14,6 +19,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <optional>
@@ -52,6 +59,19 @@ QString FilmTime(int ms)
     return QString::asprintf("%02d:%02d:%06.3f", ms / 3600000, ms / 60000 % 60, (ms % 60000) / 1000.0);
 }
 
+// The names of the sound server's clients that are playing now.
+QStringList Players()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    pactl.waitForFinished(5000);
+    QStringList names;
+    const QRegularExpression name(QStringLiteral("application\\.name = \"([^\"]*)\""));
+    for (const auto& match : name.globalMatch(QString::fromUtf8(pactl.readAllStandardOutput())))
+        names << match.captured(1);
+    return names;
+}
+
 void Say(const char* what)
 {
     std::fprintf(stderr, "%s\n", what);
@@ -64,8 +84,9 @@ int main(int argc, char** argv)
     PrivateBus bus; // before anything can open the desktop's bus
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 5) {
-        std::fprintf(stderr, "usage: kavenor_scenario FILM SUBTITLES FOLDER RECORDING.wav\n");
+    const bool festival = arguments.size() == 6 && arguments[5] == QStringLiteral("festival");
+    if (arguments.size() != 5 && !festival) {
+        std::fprintf(stderr, "usage: kavenor_scenario FILM SUBTITLES FOLDER RECORDING.wav [festival]\n");
         return 2;
     }
     const QString film = arguments[1], subtitles = QFileInfo(arguments[2]).absoluteFilePath(),
@@ -76,6 +97,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The desktop's own Speech Dispatcher is neither asked nor started.
+    testsupport::NoSpeechDispatcher noDesktopService;
     UserSession session;
     const auto step = [&](const char* what, bool done) {
         if (!done)
@@ -85,11 +108,22 @@ int main(int argc, char** argv)
     Say("Starting a private X server, PulseAudio with a null sink and mpv on the film...");
     if (!step("services", session.Start(film)))
         return 1;
+    testsupport::SpeechDispatcherServer speechDispatcher;
+    if (festival) {
+        Say("Starting a private Speech Dispatcher with Festival's Czech voices...");
+        QString error;
+        if (!speechDispatcher.Start(&error)) {
+            std::fprintf(stderr, "Speech Dispatcher: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
     Say("Starting Kavenor...");
     if (!step("start", session.Launch(folder)))
         return 1;
-    Say("Typing \"czech\" into the voice list and pressing Enter...");
-    if (!step("voice", session.SelectCzechVoice()))
+    // "czech " with its space: only Speech Dispatcher's voices, "Czech – ...", begin so.
+    const QString typed = festival ? QStringLiteral("czech ") : QStringLiteral("czech");
+    std::fprintf(stderr, "Typing \"%s\" into the voice list and pressing Enter...\n", qPrintable(typed));
+    if (!step("voice", session.SelectVoice(typed)))
         return 1;
     Say("Shift+Tab to \"Otevřít titulky\", Space, the file's name in the dialog, Return...");
     if (!step("subtitles", session.OpenSubtitles(subtitles)))
@@ -97,8 +131,14 @@ int main(int argc, char** argv)
     Say("Shift+Tab to \"Start\", Space; listening to the sink while the film plays...");
     if (!step("Start", session.PressStart()))
         return 1;
-    for (int waited = 0; !session.WhenFilmReached(lines.back().dueMs + 5000) && waited < 600000; waited += 50)
+    QStringList players;
+    for (int waited = 0; !session.WhenFilmReached(lines.back().dueMs + 5000) && waited < 600000; waited += 50) {
         session.Listen(50);
+        if (waited % 500 == 0)
+            for (const QString& player : Players())
+                if (!players.contains(player))
+                    players << player;
+    }
 
     std::printf("\n%-4s %-12s %-12s %8s  %s\n", "line", "due", "heard at", "delay", "text");
     int heard = 0;
@@ -123,6 +163,7 @@ int main(int argc, char** argv)
     }
     std::printf("\n%d of %zu lines heard; times on the film's clock, delay from due time to first sound.\n",
                 heard, lines.size());
+    std::printf("Played by the sound server's clients: %s\n", qPrintable(players.join(", ")));
     if (session.SaveRecording(recording))
         std::printf("What the sound server played is in %s\n", qPrintable(recording));
     else

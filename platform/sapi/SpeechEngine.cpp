@@ -1,6 +1,7 @@
 #include "platform/sapi/SpeechEngine.h"
 
 #include "platform/sapi/PulseAudioDest.h"
+#include "platform/sapi/SpeechDispatcherVoices.h"
 #include "platform/sapi/TtsEngine.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
@@ -20,6 +21,9 @@ void RegisterSpeechEngine()
     com::RegisterErrorDescription(SAPI_E_SOUNDSERVERLOST,
                                   "The sound server has gone: speech is heard again once it runs");
     com::RegisterErrorDescription(SAPI_E_NOSUCHVOICE, "The voice is not installed");
+    com::RegisterErrorDescription(
+        SAPI_E_NOSPEECHDISPATCHER,
+        "Speech Dispatcher does not answer: check that speech-dispatcher runs and its voice is set up");
     com::RegisterClassFactory(speech::CLSID_MMAudioDest, &CreatePulseAudioDest);
     com::RegisterClassFactory(speech::CLSID_TTSEnumerator, &CreateVoiceEnum);
 }

@@ -4,12 +4,13 @@
 #include "platform/sapi/AudioSink.h"
 #include "platform/sapi/CatchUp.h"
 #include "platform/sapi/SpeakableText.h"
+#include "platform/sapi/SpeechDispatcherEngine.h"
 #include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/VoiceSettings.h"
 #include "speech/Speech.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <condition_variable>
@@ -17,7 +18,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace sapi {
@@ -69,6 +69,19 @@ ModeRecord MakeRecord(const EspeakVoice& voice)
     return record;
 }
 
+ModeRecord MakeRecord(const SpeechDispatcherVoice& voice)
+{
+    ModeRecord record{};
+    record.engineId = kEngineId;
+    CopyText(record.maker, "Speech Dispatcher");
+    CopyText(record.product, "Speech Dispatcher " + voice.module);
+    record.modeId = ModeId(voice);
+    CopyText(record.modeName, ModeName(voice));
+    CopyText(record.language, voice.language);
+    CopyText(record.speaker, voice.name);
+    return record;
+}
+
 uint64_t Fnv1a(const std::string& text, uint64_t hash)
 {
     for (unsigned char c : text) {
@@ -78,98 +91,17 @@ uint64_t Fnv1a(const std::string& text, uint64_t hash)
     return hash;
 }
 
-template <class T>
-T Clamp(int64_t value, T low, T high)
+// espeak-ng's words per minute at a speed level: each level 2^(1/8) faster than the one below,
+// level 8 being espeak-ng's normal 175.
+int WordsPerMinute(uint32_t speed)
 {
-    return static_cast<T>(std::clamp<int64_t>(value, low, high));
+    return static_cast<int>(std::lround(175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0)));
 }
 
-// The voice settings as the attribute calls see them; a value beyond a range lands on its end.
-struct Settings {
-    uint32_t speed = kDefaultSpeed;
-    uint16_t pitch = kDefaultPitch;
-    uint32_t volume = kDefaultVolume;
-
-    void SetSpeed(int64_t value) { speed = Clamp<uint32_t>(value, kMinSpeed, kMaxSpeed); }
-    void SetPitch(int64_t value) { pitch = Clamp<uint16_t>(value, kMinPitch, kMaxPitch); }
-    // Left and right level in the low and high word.
-    void SetVolume(uint32_t value)
-    {
-        const uint32_t left = Clamp<uint16_t>(value & 0xFFFF, kMinVolumeLevel, 0xFFFF);
-        const uint32_t right = Clamp<uint16_t>(value >> 16, kMinVolumeLevel, 0xFFFF);
-        volume = left | (right << 16);
-    }
-
-    EspeakSettings ForEspeak() const { return {WordsPerMinute(speed), 10 + 10 * pitch}; }
-
-    static int WordsPerMinute(uint32_t speed)
-    {
-        return static_cast<int>(std::lround(175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0)));
-    }
-};
-
-// The factor a channel's level puts on the samples: full from 0xFF00 up, 2 dB less per 0x100 below.
-double Gain(uint32_t level)
+// The settings in espeak-ng's units; pitch levels 10 apart from espeak-ng's 10.
+EspeakSettings ForEspeak(const Settings& s)
 {
-    const double stepsDown = (0xFF00 - std::min<double>(level, 0xFF00)) / 0x100;
-    return std::pow(10.0, -2.0 * stepsDown / 20.0);
-}
-
-// A control tag's changes; a setting the tag does not name stays as it is.
-struct TagChange {
-    std::optional<int64_t> speed, pitch, volume;
-
-    void ApplyTo(Settings& s) const
-    {
-        if (speed)
-            s.SetSpeed(*speed);
-        if (pitch)
-            s.SetPitch(*pitch);
-        if (volume) {
-            // A 16-bit level sets both channels; a larger value is left and right words.
-            const int64_t v = std::clamp<int64_t>(*volume, 0, 0xFFFFFFFF);
-            s.SetVolume(v <= 0xFFFF ? static_cast<uint32_t>(v | (v << 16)) : static_cast<uint32_t>(v));
-        }
-    }
-};
-
-// "\Spd=150\", "\Pit=50\", "\Vol=51200\", one or more in a row; anything else is passed over.
-TagChange ParseTags(const std::string& text)
-{
-    TagChange change;
-    size_t pos = 0;
-    while ((pos = text.find('\\', pos)) != std::string::npos) {
-        const size_t close = text.find('\\', pos + 1);
-        if (close == std::string::npos)
-            break;
-        const std::string tag = text.substr(pos + 1, close - pos - 1);
-        pos = close;
-        const size_t eq = tag.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string name = tag.substr(0, eq);
-        const std::string digits = tag.substr(eq + 1);
-        size_t i = 0;
-        const bool negative = !digits.empty() && digits[0] == '-';
-        if (negative || (!digits.empty() && digits[0] == '+'))
-            i = 1;
-        if (i == digits.size())
-            continue;
-        int64_t value = 0;
-        for (; i < digits.size() && std::isdigit(static_cast<unsigned char>(digits[i])); ++i)
-            value = std::min<int64_t>(value * 10 + (digits[i] - '0'), int64_t{1} << 40);
-        if (i != digits.size())
-            continue;
-        if (negative)
-            value = -value;
-        if (name == "Spd")
-            change.speed = value;
-        else if (name == "Pit")
-            change.pitch = value;
-        else if (name == "Vol")
-            change.volume = value;
-    }
-    return change;
+    return {WordsPerMinute(s.speed), 10 + 10 * s.pitch};
 }
 
 // What one speaking object has queued, shared with the engine thread while it speaks.
@@ -234,8 +166,8 @@ int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
 void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, const EspeakSettings& espeak,
            uint64_t gen)
 {
-    const double left = Gain(item.settings.volume & 0xFFFF);
-    const double right = Gain(item.settings.volume >> 16);
+    const double left = VolumeGain(item.settings.volume & 0xFFFF);
+    const double right = VolumeGain(item.settings.volume >> 16);
     std::vector<int16_t> frames;
     bool begun = false;
     bool dropped = false;
@@ -289,15 +221,15 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
 EspeakSettings SettingsForNext(SpeechQueue& q)
 {
     const SpeechQueue::Item& next = q.items.front();
-    EspeakSettings espeak = next.settings.ForEspeak();
+    EspeakSettings espeak = ForEspeak(next.settings);
     if (next.alone)
         return espeak;
     std::vector<CatchUp::Waiting> waiting;
     for (const SpeechQueue::Item& item : q.items)
-        waiting.push_back({item.due, CharacterCount(item.text), item.settings.ForEspeak().wordsPerMinute});
+        waiting.push_back({item.due, CharacterCount(item.text), ForEspeak(item.settings).wordsPerMinute});
     const auto soundFree = CatchUp::Clock::now() + std::chrono::milliseconds(q.sink->PendingMs());
     espeak.wordsPerMinute = CatchUp::WordsPerMinute(espeak.wordsPerMinute, q.catchUp.Factor(soundFree, waiting),
-                                                    Settings::WordsPerMinute(kMaxSpeed));
+                                                    WordsPerMinute(kMaxSpeed));
     return espeak;
 }
 
@@ -450,7 +382,10 @@ private:
 
 class VoiceEnum final : public com::ComObject<speech::ITTSEnumA> {
 public:
-    explicit VoiceEnum(std::vector<EspeakVoice> voices) : voices_(std::move(voices)) {}
+    VoiceEnum(std::vector<EspeakVoice> voices, std::vector<SpeechDispatcherVoice> served)
+        : voices_(std::move(voices)), served_(std::move(served))
+    {
+    }
 
     HRESULT QueryInterface(const com::IID& iid, void** object) override
     {
@@ -470,8 +405,9 @@ public:
         if (!modes || (!fetched && wanted != 1))
             return com::E_POINTER;
         ULONG n = 0;
-        for (; n < wanted && next_ < voices_.size(); ++n, ++next_) {
-            const ModeRecord record = MakeRecord(voices_[next_]);
+        for (; n < wanted && next_ < voices_.size() + served_.size(); ++n, ++next_) {
+            const ModeRecord record = next_ < voices_.size() ? MakeRecord(voices_[next_])
+                                                              : MakeRecord(served_[next_ - voices_.size()]);
             std::memcpy(&modes[n], &record, sizeof record);
         }
         if (fetched)
@@ -495,8 +431,11 @@ public:
         auto voice = std::find_if(voices_.begin(), voices_.end(), [&](const EspeakVoice& v) {
             return ModeIdForVoice(v.identifier) == modeId;
         });
-        if (voice == voices_.end())
-            return SAPI_E_NOSUCHVOICE;
+        if (voice == voices_.end()) {
+            auto served = std::find_if(served_.begin(), served_.end(),
+                                       [&](const SpeechDispatcherVoice& v) { return ModeId(v) == modeId; });
+            return served == served_.end() ? SAPI_E_NOSUCHVOICE : CreateSpeechDispatcherCentral(*served, central);
+        }
         com::ComPtr<IAudioSink> sink;
         HRESULT hr = audio->QueryInterface(IID_IAudioSink, sink.PutVoid());
         if (com::Failed(hr))
@@ -509,8 +448,10 @@ public:
     }
 
 private:
-    // The voices as listed at the engine's start: Reset starts them again in the same order.
+    // The voices as listed at the engine's start, espeak-ng's and then Speech Dispatcher's: Reset
+    // starts them again in the same order.
     std::vector<EspeakVoice> voices_;
+    std::vector<SpeechDispatcherVoice> served_;
     size_t next_ = 0;
 };
 
@@ -539,7 +480,7 @@ HRESULT CreateVoiceEnum(const com::IID& iid, void** object)
     HRESULT hr = VoiceProcess::Instance().Start();
     if (com::Failed(hr))
         return hr;
-    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices());
+    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices(), SpeechDispatcherVoices());
     hr = voiceEnum->QueryInterface(iid, object);
     voiceEnum->Release();
     return hr;

@@ -2,16 +2,20 @@
 #pragma once
 
 #include "PrivateBus.h"
+#include "SpeechDispatcherServer.h"
 #include "XServer.h"
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"
 
 #include <QtTest>
 
-// The program's application object around the tests, COM initialised on their thread.
+// The program's application object around the tests, COM initialised on their thread. The
+// speech engine finds no Speech Dispatcher, neither the desktop's nor one started on demand,
+// unless a test starts its own.
 template <class TestClass>
 int RunWithApplication(int argc, char** argv)
 {
+    testsupport::NoSpeechDispatcher noService;
     vcl::TApplication app(argc, argv);
     com::CoInitialize(nullptr);
     int result;

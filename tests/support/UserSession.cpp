@@ -142,13 +142,13 @@ bool UserSession::Launch(const QString& folder)
     return Fail(QStringLiteral("the program's window did not show"));
 }
 
-bool UserSession::SelectCzechVoice()
+bool UserSession::SelectVoice(const QString& typed)
 {
     const Clock::time_point pressed = Clock::now();
     const size_t heardBefore = monitor_.Size();
     if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow_,
                   QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                  QStringLiteral("czech")}) ||
+                  typed}) ||
         !Keys(mainWindow_, {QStringLiteral("Return")}))
         return Fail(QStringLiteral("xdotool could not type into the voice list"));
     const Clock::time_point end = pressed + milliseconds(kAnswerBoundMs);

@@ -50,9 +50,10 @@ public:
 
     // What the user does. Each waits for what the user would see or hear next and returns
     // false, with the reason in Error(), when it does not come.
-    // In the focused voice list: types "czech" and presses Enter; waits for the spoken
-    // confirmation to end.
-    bool SelectCzechVoice();
+    // In the focused voice list: types the beginning of a voice's name (the list selects the
+    // first voice whose name begins so) and presses Enter; waits for the spoken confirmation to end.
+    bool SelectVoice(const QString& typed);
+    bool SelectCzechVoice() { return SelectVoice(QStringLiteral("czech")); }
     // From the control that took the focus after the voice choice, Shift+Tab to "Otevřít
     // titulky" and ChooseSubtitles.
     bool OpenSubtitles(const QString& path);

@@ -1,0 +1,130 @@
+#include "platform/sapi/SpeechDispatcherVoices.h"
+
+#include "platform/sapi/SpeechDispatcherConnection.h"
+#include "platform/sapi/TtsEngine.h"
+
+#include <QLocale>
+
+#include <cctype>
+#include <csignal>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace sapi {
+
+namespace {
+
+// Modules whose voices are not offered: the placeholder that speaks no text, and espeak-ng, whose
+// voices the list holds already (and which lists each of them once per variant, thousands).
+bool Offered(const std::string& module)
+{
+    return module != "dummy" && module != "espeak-ng";
+}
+
+std::vector<SpeechDispatcherVoice> ListVoices(SPDConnection* connection)
+{
+    std::vector<SpeechDispatcherVoice> voices;
+    char** modules = spd_list_modules(connection);
+    for (char** module = modules; module && *module; ++module) {
+        if (!Offered(*module) || spd_set_output_module(connection, *module) != 0)
+            continue;
+        SPDVoice** listed = spd_list_synthesis_voices(connection);
+        for (SPDVoice** voice = listed; voice && *voice; ++voice)
+            if ((*voice)->name)
+                voices.push_back({*module, (*voice)->name, (*voice)->language ? (*voice)->language : ""});
+        free_spd_voices(listed);
+    }
+    for (char** module = modules; module && *module; ++module)
+        std::free(*module);
+    std::free(modules);
+    return voices;
+}
+
+// What a listing that may outlast the wait for it hands back.
+struct Listing {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::vector<SpeechDispatcherVoice> voices;
+};
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+SPDConnection* OpenSpeechDispatcher(const char* connectionName)
+{
+    // A service that goes away makes the next write to it fail instead of ending the program
+    // with SIGPIPE; every write to the service is made on the thread that opened it.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+    char* error = nullptr;
+    // The address from SPEECHD_ADDRESS, else the user's own service; started when it is not
+    // running, as the desktop's other clients do.
+    SPDConnection* connection = spd_open2("kavenor", connectionName, nullptr, SPD_MODE_THREADED,
+                                          nullptr, 1, &error);
+    std::free(error);
+    return connection;
+}
+
+std::vector<SpeechDispatcherVoice> SpeechDispatcherVoices()
+{
+    // The listing runs on a thread of its own; when it has not ended within the bound it goes on
+    // alone, and its result is dropped.
+    auto listing = std::make_shared<Listing>();
+    std::thread([listing] {
+        std::vector<SpeechDispatcherVoice> voices;
+        if (SPDConnection* connection = OpenSpeechDispatcher("voices")) {
+            voices = ListVoices(connection);
+            spd_close(connection);
+        }
+        std::lock_guard lock(listing->mutex);
+        listing->voices = std::move(voices);
+        listing->finished = true;
+        listing->done.notify_all();
+    }).detach();
+    std::unique_lock lock(listing->mutex);
+    if (!listing->done.wait_for(lock, kSpeechDispatcherBound, [&] { return listing->finished; }))
+        return {};
+    return listing->voices;
+}
+
+std::string ModeName(const SpeechDispatcherVoice& voice)
+{
+    std::string name = voice.name;
+    std::string language;
+    const QLocale locale(QString::fromStdString(voice.language).replace('-', '_'));
+    if (!voice.language.empty() && locale.language() != QLocale::C) {
+        language = QLocale::languageToString(locale.language()).toStdString();
+        if (voice.language.find('-') != std::string::npos)
+            language += " (" + QLocale::territoryToString(locale.territory()).toStdString() + ")";
+        // "czech_dita" or "cs-dita": the language is said once.
+        const std::string primary = voice.language.substr(0, voice.language.find('-'));
+        for (const std::string& prefix : {Lower(QLocale::languageToString(locale.language()).toStdString()), Lower(primary)}) {
+            if (name.size() > prefix.size() + 1 && Lower(name.substr(0, prefix.size())) == prefix &&
+                (name[prefix.size()] == '_' || name[prefix.size()] == '-')) {
+                name = name.substr(prefix.size() + 1);
+                break;
+            }
+        }
+    }
+    const std::string module = " (" + voice.module + ")";
+    return language.empty() ? name + module : language + " \u2013 " + name + module;
+}
+
+com::GUID ModeId(const SpeechDispatcherVoice& voice)
+{
+    return ModeIdForVoice("speech-dispatcher:" + voice.module + "/" + voice.name);
+}
+
+} // namespace sapi

@@ -1,0 +1,39 @@
+// The voices of Speech Dispatcher, the desktop's speech service (Festival, RHVoice, Piper and
+// other synthesizers plug into it as output modules), offered beside espeak-ng's own.
+#pragma once
+
+#include "platform/com/Com.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace sapi {
+
+// Speech Dispatcher does not answer, or cannot be started.
+inline constexpr com::HRESULT SAPI_E_NOSPEECHDISPATCHER = static_cast<com::HRESULT>(0x80044A05);
+
+// How long the program waits for Speech Dispatcher to answer, starting it included: a service that
+// hangs must not hang the window.
+inline constexpr std::chrono::milliseconds kSpeechDispatcherBound{2000};
+
+// One voice of one output module, as Speech Dispatcher lists it.
+struct SpeechDispatcherVoice {
+    std::string module;   // e.g. "festival"
+    std::string name;     // e.g. "czech_dita"
+    std::string language; // e.g. "cs" or "en-US"
+};
+
+// The voices of every output module, module by module in the service's order; none when no
+// Speech Dispatcher answers within the bound. The service is started on demand as its clients
+// usually do, unless the user's configuration forbids that.
+std::vector<SpeechDispatcherVoice> SpeechDispatcherVoices();
+
+// The voice's name in the voice list, "Czech – dita (festival)": the language, the voice's own
+// name without the language it may begin with, the module.
+std::string ModeName(const SpeechDispatcherVoice& voice);
+
+// The voice's mode identifier: the same for the same module and voice in every run.
+com::GUID ModeId(const SpeechDispatcherVoice& voice);
+
+} // namespace sapi
