@@ -2,13 +2,13 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/AudioSink.h"
+#include "platform/sapi/ControlTags.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <condition_variable>
@@ -16,7 +16,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace sapi {
@@ -113,61 +112,18 @@ double Gain(uint32_t level)
     return std::pow(10.0, -2.0 * stepsDown / 20.0);
 }
 
-// A control tag's changes; a setting the tag does not name stays as it is.
-struct TagChange {
-    std::optional<int64_t> speed, pitch, volume;
-
-    void ApplyTo(Settings& s) const
-    {
-        if (speed)
-            s.SetSpeed(*speed);
-        if (pitch)
-            s.SetPitch(*pitch);
-        if (volume) {
-            // A 16-bit level sets both channels; a larger value is left and right words.
-            const int64_t v = std::clamp<int64_t>(*volume, 0, 0xFFFFFFFF);
-            s.SetVolume(v <= 0xFFFF ? static_cast<uint32_t>(v | (v << 16)) : static_cast<uint32_t>(v));
-        }
-    }
-};
-
-// "\Spd=150\", "\Pit=50\", "\Vol=51200\", one or more in a row; anything else is passed over.
-TagChange ParseTags(const std::string& text)
+// Applies a control tag's changes to the settings.
+void ApplyTags(const TagChange& change, Settings& s)
 {
-    TagChange change;
-    size_t pos = 0;
-    while ((pos = text.find('\\', pos)) != std::string::npos) {
-        const size_t close = text.find('\\', pos + 1);
-        if (close == std::string::npos)
-            break;
-        const std::string tag = text.substr(pos + 1, close - pos - 1);
-        pos = close;
-        const size_t eq = tag.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string name = tag.substr(0, eq);
-        const std::string digits = tag.substr(eq + 1);
-        size_t i = 0;
-        const bool negative = !digits.empty() && digits[0] == '-';
-        if (negative || (!digits.empty() && digits[0] == '+'))
-            i = 1;
-        if (i == digits.size())
-            continue;
-        int64_t value = 0;
-        for (; i < digits.size() && std::isdigit(static_cast<unsigned char>(digits[i])); ++i)
-            value = std::min<int64_t>(value * 10 + (digits[i] - '0'), int64_t{1} << 40);
-        if (i != digits.size())
-            continue;
-        if (negative)
-            value = -value;
-        if (name == "Spd")
-            change.speed = value;
-        else if (name == "Pit")
-            change.pitch = value;
-        else if (name == "Vol")
-            change.volume = value;
+    if (change.speed)
+        s.SetSpeed(*change.speed);
+    if (change.pitch)
+        s.SetPitch(*change.pitch);
+    if (change.volume) {
+        // A 16-bit level sets both channels; a larger value is left and right words.
+        const int64_t v = std::clamp<int64_t>(*change.volume, 0, 0xFFFFFFFF);
+        s.SetVolume(v <= 0xFFFF ? static_cast<uint32_t>(v | (v << 16)) : static_cast<uint32_t>(v));
     }
-    return change;
 }
 
 // What one speaking object has queued, shared with the engine thread while it speaks.
@@ -327,7 +283,7 @@ public:
         if (!tag)
             return com::E_POINTER;
         const TagChange change = ParseTags(tag);
-        return Set([&](Settings& s) { change.ApplyTo(s); });
+        return Set([&](Settings& s) { ApplyTags(change, s); });
     }
 
     HRESULT AudioReset() override
