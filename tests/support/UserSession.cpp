@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -77,6 +78,35 @@ void UserSession::EndProgram()
     mainWindow_.clear();
 }
 
+bool UserSession::Quit()
+{
+    if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow_, QStringLiteral("key"),
+                  QStringLiteral("--delay"), QStringLiteral("300"), QStringLiteral("alt+p"), QStringLiteral("k")}))
+        return Fail(QStringLiteral("xdotool could not press Alt+P, K"));
+    // A sanitizer build checks for leaks on the way out, which takes a while.
+    for (const Clock::time_point end = Clock::now() + milliseconds(kShowBoundMs);
+         program_.state() != QProcess::NotRunning && Clock::now() < end;)
+        Listen(50);
+    if (program_.state() != QProcess::NotRunning)
+        return Fail(QStringLiteral("the program did not end after Program > Konec"));
+    if (program_.exitStatus() != QProcess::NormalExit)
+        return Fail(QStringLiteral("the program crashed on its way out"));
+    if (program_.exitCode() != 0)
+        return Fail(QStringLiteral("the program ended with exit code %1").arg(program_.exitCode()));
+    return true;
+}
+
+QString UserSession::SanitizerReports() const
+{
+    QString reports;
+    for (const QFileInfo& file : QDir(reports_.path()).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile report(file.filePath());
+        if (report.open(QIODevice::ReadOnly))
+            reports += file.fileName() + QStringLiteral(":\n") + QString::fromUtf8(report.readAll());
+    }
+    return reports;
+}
+
 bool UserSession::Fail(const QString& what)
 {
     error_ = what;
@@ -109,6 +139,13 @@ bool UserSession::Launch(const QString& folder)
     for (const char* name : {"LANG", "LC_ALL"})
         environment.insert(QString::fromLatin1(name), QStringLiteral("cs_CZ.UTF-8"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("cs"));
+    // A sanitizer build's reports go to files, so that those of the synthesis process, whose
+    // end nobody else sees, are found too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QString options = environment.value(QString::fromLatin1(name));
+        environment.insert(QString::fromLatin1(name), (options.isEmpty() ? QString() : options + ':') + QStringLiteral("log_path=") +
+                                     reports_.filePath(QStringLiteral("report")));
+    }
     program_.setProcessEnvironment(environment);
     program_.setWorkingDirectory(folder);
     program_.setProcessChannelMode(QProcess::MergedChannels);
