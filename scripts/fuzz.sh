@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 targets=(${2:-timed_lines cue_blocks code_page control_tags speaking})
-bash scripts/install-deps.sh clang-14 libclang-rt-14-dev
+bash scripts/install-deps.sh
 cmake --no-warn-unused-cli -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVENOR_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DKAVENOR_FUZZ_ESPEAK_SOURCE="${ESPEAK_SOURCE:+$(realpath "$ESPEAK_SOURCE")}" >/dev/null
