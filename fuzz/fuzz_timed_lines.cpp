@@ -1,9 +1,10 @@
 // libFuzzer over a timed-line subtitle file as the program reads it: opened and recognised, the
 // first cue read and parsed when the file is opened, then the tick's reads to the end.
 //
-// The first byte of an input says how far before the end of the line reader's 64 KiB buffer the
-// fuzzed bytes begin (a filler cue comes first), so that their lines cross the buffer's refill.
-// The lines read are checked against the reader's rules done the slow way, a byte at a time.
+// The first byte of an input, when below 128, says how far before the end of the line reader's
+// 64 KiB buffer the fuzzed bytes begin (a filler cue comes first), so that their lines cross the
+// buffer's refill; from 128 up, the fuzzed bytes are the whole file, which is quicker to try. The
+// lines read are checked against the reader's rules done the slow way, a byte at a time.
 #include "cues/CueReader.h"
 #include "cues/PendingCue.h"
 #include "fuzz/MemoryFile.h"
@@ -66,20 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     static MemoryFile file;
-    const size_t fillerSize = kReaderBuffer - data[0];
-    const std::string filler = "00:00:01:" + std::string(fillerSize - 10, 'a') + "\n";
+    const bool acrossRefill = data[0] < 128;
+    const std::string filler =
+        acrossRefill ? "00:00:01:" + std::string(kReaderBuffer - data[0] - 10, 'a') + "\n" : "";
     const std::string_view fuzzed(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     cues::OpenSubtitles(file.Hold({filler, fuzzed}));
-    if (cues::SubtitlesFormat() != cues::TSubtitleFormat::TimedLines)
-        std::abort(); // the filler makes it a timed-line file
+    if (cues::SubtitlesFormat() != cues::TSubtitleFormat::TimedLines) {
+        if (acrossRefill)
+            std::abort(); // the filler makes it a timed-line file
+        return 0;         // SubRip and WebVTT have a target of their own
+    }
 
-    // Opening the file reads and parses its first cue, the filler.
+    // Opening the file reads and parses its first cue.
+    SlowReader slow{fuzzed};
     cues::ReadCue();
-    if (ui::PendingCue.Text != std::string_view(filler).substr(0, filler.size() - 1))
+    if (ui::PendingCue.Text != (acrossRefill ? filler.substr(0, filler.size() - 1) : slow.ReadLine()))
         std::abort();
     ParseAndCheck();
-    SlowReader slow{fuzzed};
     // Each tick reads the next cue, if there is one: one empty line closing the file is none.
     while (cues::ReadNextCue()) {
         if (slow.Eof() || ui::PendingCue.Text != slow.ReadLine())
