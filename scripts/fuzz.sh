@@ -13,7 +13,7 @@ seconds=${1:-300}
 targets=(${2:-timed_lines cue_blocks code_page control_tags speaking})
 bash scripts/install-deps.sh
 cmake --no-warn-unused-cli -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVENOR_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKAVENOR_BENCH=OFF \
   -DKAVENOR_FUZZ_ESPEAK_SOURCE="${ESPEAK_SOURCE:+$(realpath "$ESPEAK_SOURCE")}" >/dev/null
 build=()
 for t in "${targets[@]}"; do

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer into
 # build-asan/ and runs all tests there: a report from a test, or from the program or its
-# synthesis process while a test runs them, fails that test. Run scripts/install-deps.sh first.
+# synthesis process while a test runs them, fails that test. The benchmarks, whose figures mean
+# nothing in such a build, are left out. Run scripts/install-deps.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build-asan/CMakeCache.txt ] ||
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVENOR_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVENOR_SANITIZE=ON \
+    -DKAVENOR_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 cd build-asan
 ctest --output-on-failure
