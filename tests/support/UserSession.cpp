@@ -142,9 +142,10 @@ bool UserSession::Launch(const QString& folder)
     // A sanitizer build's reports go to files, so that those of the synthesis process, whose
     // end nobody else sees, are found too.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-        const QString options = environment.value(QString::fromLatin1(name));
-        environment.insert(QString::fromLatin1(name), (options.isEmpty() ? QString() : options + ':') + QStringLiteral("log_path=") +
-                                     reports_.filePath(QStringLiteral("report")));
+        const QString variable = QString::fromLatin1(name);
+        const QString options = environment.value(variable);
+        environment.insert(variable, (options.isEmpty() ? QString() : options + ':') + QStringLiteral("log_path=") +
+                                         reports_.filePath(QStringLiteral("report")));
     }
     program_.setProcessEnvironment(environment);
     program_.setWorkingDirectory(folder);
