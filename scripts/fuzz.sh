@@ -23,19 +23,20 @@ cmake --build build-fuzz -j"$(nproc)" "${build[@]}"
 
 cd build-fuzz
 # Leaks count as faults; undefined behaviour stops the run with its stack.
-export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 failed=()
 for t in "${targets[@]}"; do
   mkdir -p "corpus/$t" "findings/$t"
-  # Speaking a long line takes espeak-ng a while; nothing else may take a second.
+  # Speaking a long line takes espeak-ng a while; an input that takes another target seconds
+  # is a hang.
   timeout=5
   [ "$t" = speaking ] && timeout=20
   echo "fuzz_$t: ${seconds} s"
   if "fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 \
       -artifact_prefix="findings/$t/" "corpus/$t" "../fuzz/corpus/$t" >"$t.log" 2>&1; then
     grep -E '^Done [0-9]+ runs' "$t.log"
-    echo "  corpus: $(ls "corpus/$t" | wc -l) new inputs, $(ls "../fuzz/corpus/$t" | wc -l) seeds"
+    echo "  corpus: $(ls "corpus/$t" | wc -l) inputs found so far, $(ls "../fuzz/corpus/$t" | wc -l) seeds"
   else
     tail -60 "$t.log"
     failed+=("$t")
