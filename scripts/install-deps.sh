@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kavenor needs to build, run and test, and any named as arguments.
+# Installs the Debian packages Kavenor needs to build, run, test and fuzz, and any named as
+# arguments.
 # Safe to run again; asks sudo for the install when not run as root.
 set -euo pipefail
 packages=(
@@ -15,6 +16,7 @@ packages=(
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi
   xdg-utils file desktop-file-utils
+  clang-14 libclang-rt-14-dev
   "$@"
 )
 missing=()

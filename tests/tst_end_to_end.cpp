@@ -1,8 +1,10 @@
 // The built program as a user drives it, by the keyboard alone, on real parts: a private bus, a
 // PulseAudio null sink, Xvfb and mpv playing a film. The user selects the Czech voice, opens a
 // subtitle file of timed lines (Windows-1250, CR LF, the last line without a line end), presses
-// Start, moves the film forward past three lines and silences a long line with Ctrl. What the
-// sink played is then checked against the film's own clock.
+// Start, moves the film forward past three lines, silences a long line with Ctrl and ends the
+// program from its menu. What the sink played is then checked against the film's own clock, and
+// the end: exit code 0 and, in a sanitizer build, no report from the program or its synthesis
+// process (leaks are reported as they end).
 #include "support/TestMain.h"
 #include "support/UserSession.h"
 
@@ -95,6 +97,8 @@ class EndToEndTest : public QObject {
     Clock::time_point ctrlFrom_{}; // the Ctrl key went out between these two
     Clock::time_point ctrlBy_{};
     std::vector<double> referenceMs_;
+    bool quit_ = false;
+    QString quitError_;
 
     Clock::time_point Due(size_t line) const { return *session_.WhenFilmReached(kLines[line].dueMs); }
 
@@ -160,6 +164,8 @@ private slots:
         ListenUntilFilmAt(kLines[std::size(kLines) - 1].dueMs);
         session_.Listen(int(referenceMs_.back()) + int(kLateBound.count()) + 1000);
         qInfo("%s; Ctrl at %d-%d", qPrintable(Timeline()), session_.FilmMsAt(ctrlFrom_), session_.FilmMsAt(ctrlBy_));
+        quit_ = session_.Quit();
+        quitError_ = session_.Error();
     }
 
     void everyLineIsHeardInFileOrderWhenDue()
@@ -203,6 +209,13 @@ private slots:
         QVERIFY2(heard > 0.7 * alone && heard < 1.6 * alone,
                  qPrintable(QString("after the seek %1 ms of speech, the three lines alone take %2 ms; %3")
                                 .arg(heard).arg(alone).arg(Timeline())));
+    }
+
+    void theProgramEndsCleanlyFromItsMenu()
+    {
+        const QString reports = session_.SanitizerReports();
+        QVERIFY2(reports.isEmpty(), qPrintable(reports));
+        QVERIFY2(quit_, qPrintable(quitError_));
     }
 
     void ctrlSilencesTheLineBeingSaid()

@@ -65,7 +65,7 @@ private slots:
         session_.Listen(500);
         QCOMPARE(session_.OtherWindows(), 0);
 
-        QCOMPARE(session_.EndFromMenu(), 0);
+        QVERIFY2(session_.Quit(), qPrintable(session_.Error()));
     }
 };
 

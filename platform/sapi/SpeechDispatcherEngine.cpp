@@ -188,7 +188,7 @@ public:
         if (!tag)
             return com::E_POINTER;
         const TagChange change = ParseTags(tag);
-        return Set([&](Settings& s) { change.ApplyTo(s); });
+        return Set([&](Settings& s) { ApplyTags(change, s); });
     }
 
     HRESULT AudioReset() override

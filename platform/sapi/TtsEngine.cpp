@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/AudioSink.h"
 #include "platform/sapi/CatchUp.h"
+#include "platform/sapi/ControlTags.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeechDispatcherEngine.h"
 #include "platform/sapi/VoiceProcess.h"
@@ -325,7 +326,7 @@ public:
         if (!tag)
             return com::E_POINTER;
         const TagChange change = ParseTags(tag);
-        return Set([&](Settings& s) { change.ApplyTo(s); });
+        return Set([&](Settings& s) { ApplyTags(change, s); });
     }
 
     HRESULT AudioReset() override

@@ -26,6 +26,9 @@ constexpr int kSocketBuffer = 16 * 1024;
 // A process that says nothing for this long while it owes an answer has hung. espeak-ng answers
 // in milliseconds; the bound only has to stay clear of a heavily loaded machine.
 constexpr int kAnswerMs = 10000;
+// At the program's end the process is given this long to end by itself, a sanitizer build's leak
+// check at its exit included, before it is killed.
+constexpr int kEndMs = 2000;
 
 } // namespace
 
@@ -78,7 +81,7 @@ void VoiceProcess::Loop()
         }
         job();
     }
-    Stop();
+    End();
 }
 
 void VoiceProcess::Post(std::function<void()> job)
@@ -201,6 +204,22 @@ void VoiceProcess::Stop()
         waitpid(pid_, nullptr, 0);
     }
     pid_ = -1;
+}
+
+void VoiceProcess::End()
+{
+    // The process ends when it reads the end of its socket, between two blocks of a text at most,
+    // and so leaves the way a program should rather than killed.
+    if (socket_ >= 0)
+        close(socket_);
+    socket_ = -1;
+    for (int waited = 0; pid_ > 0 && waited < kEndMs; waited += 10) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+            pid_ = -1;
+        else
+            usleep(10000);
+    }
+    Stop();
 }
 
 void VoiceProcess::Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,

@@ -60,7 +60,10 @@ private:
     void Loop();
     void Call(const std::function<void()>& job);
     com::HRESULT Launch();
+    // Kills the process at once: it died, hung or never started.
     void Stop();
+    // Closes the process's socket and lets it end by itself; kills it if it does not.
+    void End();
     com::HRESULT ListVoices();
 
     std::mutex mutex_;

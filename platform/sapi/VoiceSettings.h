@@ -2,11 +2,10 @@
 // same for every engine: each engine turns them into its own units.
 #pragma once
 
+#include "platform/sapi/ControlTags.h"
 #include "platform/sapi/TtsEngine.h"
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 namespace sapi {
 
@@ -27,14 +26,7 @@ struct Settings {
 // The factor a channel's level puts on the samples: full from 0xFF00 up, 2 dB less per 0x100 below.
 double VolumeGain(uint32_t level);
 
-// A control tag's changes; a setting the tag does not name stays as it is.
-struct TagChange {
-    std::optional<int64_t> speed, pitch, volume;
-
-    void ApplyTo(Settings& s) const;
-};
-
-// "\Spd=150\", "\Pit=50\", "\Vol=51200\", one or more in a row; anything else is passed over.
-TagChange ParseTags(const std::string& text);
+// Applies a control tag's changes to the settings.
+void ApplyTags(const TagChange& change, Settings& s);
 
 } // namespace sapi

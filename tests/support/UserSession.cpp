@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -78,6 +79,30 @@ void UserSession::EndProgram()
     mainWindow_.clear();
 }
 
+bool UserSession::Quit()
+{
+    if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow_, QStringLiteral("key"),
+                  QStringLiteral("--delay"), QStringLiteral("300"), QStringLiteral("alt+p"), QStringLiteral("k")}))
+        return Fail(QStringLiteral("xdotool could not press Alt+P, K"));
+    const std::optional<int> exitCode = WaitForEnd();
+    if (!exitCode)
+        return Fail(QStringLiteral("the program did not end after Program > Konec, or crashed on its way out"));
+    if (*exitCode != 0)
+        return Fail(QStringLiteral("the program ended with exit code %1").arg(*exitCode));
+    return true;
+}
+
+QString UserSession::SanitizerReports() const
+{
+    QString reports;
+    for (const QFileInfo& file : QDir(reports_.path()).entryInfoList(QDir::Files, QDir::Name)) {
+        QFile report(file.filePath());
+        if (report.open(QIODevice::ReadOnly))
+            reports += file.fileName() + QStringLiteral(":\n") + QString::fromUtf8(report.readAll());
+    }
+    return reports;
+}
+
 bool UserSession::Fail(const QString& what)
 {
     error_ = what;
@@ -110,6 +135,14 @@ bool UserSession::Launch(const QString& folder)
     for (const char* name : {"LANG", "LC_ALL"})
         environment.insert(QString::fromLatin1(name), QStringLiteral("cs_CZ.UTF-8"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("cs"));
+    // A sanitizer build's reports go to files, so that those of the synthesis process, whose
+    // end nobody else sees, are found too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QString variable = QString::fromLatin1(name);
+        const QString options = environment.value(variable);
+        environment.insert(variable, (options.isEmpty() ? QString() : options + ':') + QStringLiteral("log_path=") +
+                                         reports_.filePath(QStringLiteral("report")));
+    }
     program_.setProcessEnvironment(environment);
     program_.setWorkingDirectory(folder);
     program_.setProcessChannelMode(QProcess::MergedChannels);
@@ -264,13 +297,6 @@ int UserSession::OtherWindows()
     return int(windows.size()) - (windows.contains(mainWindow_) ? 1 : 0);
 }
 
-int UserSession::EndFromMenu()
-{
-    if (!Keys(mainWindow_, {QStringLiteral("alt+p"), QStringLiteral("k")}))
-        return -1;
-    return WaitForEnd().value_or(-1);
-}
-
 void UserSession::KillSoundServer()
 {
     sound_.Kill();
@@ -361,7 +387,8 @@ QString UserSession::WaitForWindow(const QString& title)
 
 std::optional<int> UserSession::WaitForEnd()
 {
-    for (const Clock::time_point end = Clock::now() + milliseconds(kAnswerBoundMs);
+    // A sanitizer build checks for leaks on the way out, which takes a while.
+    for (const Clock::time_point end = Clock::now() + milliseconds(kShowBoundMs);
          program_.state() != QProcess::NotRunning && Clock::now() < end;)
         Listen(50);
     if (program_.state() != QProcess::NotRunning || program_.exitStatus() != QProcess::NormalExit)

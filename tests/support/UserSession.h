@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -47,6 +48,12 @@ public:
     MpvPlayer& Player() { return *player_; }
     // Ends the program, so that it can be launched again.
     void EndProgram();
+    // Ends the program as the user does, from its menu (Alt+P, K); false, with the reason in
+    // Error(), unless it ends by itself with exit code 0.
+    bool Quit();
+    // What a sanitizer build of the program or of its synthesis process reported (errors, or
+    // leaks when a process ended): the reports' text, empty when there were none.
+    QString SanitizerReports() const;
 
     // What the user does. Each waits for what the user would see or hear next and returns
     // false, with the reason in Error(), when it does not come.
@@ -77,9 +84,6 @@ public:
     bool CloseErrorBox();
     // How many windows of the program show beside the main window.
     int OtherWindows();
-    // Alt+P, K: "Program > Konec"; waits until the program has ended and gives its exit code, or
-    // -1 when it did not end or crashed.
-    int EndFromMenu();
 
     // Kills the sound server as a crash does; starts it again, with the recorder listening anew.
     // Times of the sounds are not told across the gap; samples are counted on.
@@ -141,6 +145,7 @@ private:
     XServer display_;
     std::unique_ptr<MpvPlayer> player_;
     QProcess program_;
+    QTemporaryDir reports_; // the sanitizers write here, one file a process
     QString mainWindow_;
     Clock::time_point launchedAt_{};
     Clock::time_point windowShownAt_{};

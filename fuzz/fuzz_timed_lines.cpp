@@ -1,0 +1,100 @@
+// libFuzzer over a timed-line subtitle file as the program reads it: opened and recognised, the
+// first cue read and parsed when the file is opened, then the tick's reads to the end.
+//
+// The first byte of an input, when below 128, says how far before the end of the line reader's
+// 64 KiB buffer the fuzzed bytes begin (a filler cue comes first), so that their lines cross the
+// buffer's refill; from 128 up, the fuzzed bytes are the whole file, which is quicker to try. The
+// lines read are checked against the reader's rules done the slow way, a byte at a time.
+#include "cues/CueReader.h"
+#include "cues/PendingCue.h"
+#include "fuzz/MemoryFile.h"
+#include "platform/rtl/SysUtils.h"
+#include "ui/Unit1.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr size_t kReaderBuffer = 65536; // SubtitleFile's buffer
+constexpr char LF = 10, CR = 13, CtrlZ = 26;
+
+// Each of the three two-character fields is a whole number from -9 to 99.
+constexpr int32_t kEarliest = -(9 * 3600000 + 9 * 60000 + 9 * 1000);
+constexpr int32_t kLatest = 99 * 3600000 + 99 * 60000 + 99 * 1000;
+
+// The line reader's rules, a byte at a time.
+struct SlowReader {
+    std::string_view bytes;
+    size_t pos = 0;
+
+    bool Eof() const { return pos == bytes.size() || bytes[pos] == CtrlZ; }
+    std::string ReadLine()
+    {
+        std::string line;
+        bool skipping = false;
+        while (pos < bytes.size()) {
+            const char c = bytes[pos++];
+            if (c == LF)
+                break;
+            if (c == CtrlZ)
+                skipping = true;
+            else if (c != CR && !skipping)
+                line += c;
+        }
+        return line;
+    }
+};
+
+// What the program does with each cue it reads: parse its time, or show the error.
+void ParseAndCheck()
+{
+    try {
+        cues::ParseCue();
+    } catch (const rtl::EConvertError&) {
+        return;
+    }
+    if (ui::PendingCue.DueTime < kEarliest || ui::PendingCue.DueTime > kLatest)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static MemoryFile file;
+    const bool acrossRefill = data[0] < 128;
+    const std::string filler =
+        acrossRefill ? "00:00:01:" + std::string(kReaderBuffer - data[0] - 10, 'a') + "\n" : "";
+    const std::string_view fuzzed(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    cues::OpenSubtitles(file.Hold({filler, fuzzed}));
+    if (cues::SubtitlesFormat() != cues::TSubtitleFormat::TimedLines) {
+        if (acrossRefill)
+            std::abort(); // the filler makes it a timed-line file
+        return 0;         // SubRip and WebVTT have a target of their own
+    }
+
+    // Opening the file reads and parses its first cue.
+    SlowReader slow{fuzzed};
+    cues::ReadCue();
+    if (ui::PendingCue.Text != (acrossRefill ? filler.substr(0, filler.size() - 1) : slow.ReadLine()))
+        std::abort();
+    ParseAndCheck();
+    // Each tick reads the next cue, if there is one: one empty line closing the file is none.
+    while (cues::ReadNextCue()) {
+        if (slow.Eof() || ui::PendingCue.Text != slow.ReadLine())
+            std::abort();
+        if (ui::PendingCue.Text.empty() && slow.Eof())
+            std::abort();
+        ParseAndCheck();
+    }
+    // All read, but for that closing empty line.
+    if (!slow.Eof() && (!slow.ReadLine().empty() || !slow.Eof()))
+        std::abort();
+    return 0;
+}
