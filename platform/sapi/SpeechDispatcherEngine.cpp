@@ -1,6 +1,7 @@
 #include "platform/sapi/SpeechDispatcherEngine.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/sapi/SpeakingObject.h"
 #include "platform/sapi/SpeechDispatcherConnection.h"
 #include "platform/sapi/TtsEngine.h"
 #include "platform/sapi/VoiceSettings.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -146,32 +146,15 @@ public:
 
     HRESULT QueryInterface(const com::IID& iid, void** object) override
     {
-        if (!object)
-            return com::E_POINTER;
-        if (iid == com::IID_IUnknown)
-            *object = static_cast<speech::ITTSCentralA*>(this);
-        else if (iid == speech::IID_ITTSAttributes)
-            *object = static_cast<speech::ITTSAttributesA*>(this);
-        else {
-            *object = nullptr;
-            return com::E_NOINTERFACE;
-        }
-        AddRef();
-        return com::S_OK;
+        return QuerySpeakingObject(this, iid, object);
     }
 
     HRESULT TextData(speech::VOICECHARSET charset, com::DWORD flags, speech::SDATA text, void*,
                      com::IID) override
     {
-        if (charset != speech::CHARSET_TEXT)
-            return com::E_INVALIDARG;
-        // Only plain text is offered: tags go through Inject.
-        if (flags != 0)
-            return com::E_NOTIMPL;
-        if (!text.pData && text.dwSize > 0)
-            return com::E_POINTER;
-        const char* bytes = static_cast<const char*>(text.pData);
-        std::string utf8 = Speakable(rtl::AnsiToUtf8(std::string(bytes, strnlen(bytes ? bytes : "", text.dwSize))));
+        if (HRESULT hr = CheckPlainText(charset, flags, text); com::Failed(hr))
+            return hr;
+        std::string utf8 = Speakable(rtl::AnsiToUtf8(TextBytes(text)));
         // Nothing to say: the service would refuse an empty message.
         if (utf8.find_first_not_of(' ') == std::string::npos)
             return com::S_OK;

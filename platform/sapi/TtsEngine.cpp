@@ -5,6 +5,7 @@
 #include "platform/sapi/CatchUp.h"
 #include "platform/sapi/ControlTags.h"
 #include "platform/sapi/SpeakableText.h"
+#include "platform/sapi/SpeakingObject.h"
 #include "platform/sapi/SpeechDispatcherEngine.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "platform/sapi/VoiceSettings.h"
@@ -280,35 +281,18 @@ public:
 
     HRESULT QueryInterface(const com::IID& iid, void** object) override
     {
-        if (!object)
-            return com::E_POINTER;
-        if (iid == com::IID_IUnknown)
-            *object = static_cast<speech::ITTSCentralA*>(this);
-        else if (iid == speech::IID_ITTSAttributes)
-            *object = static_cast<speech::ITTSAttributesA*>(this);
-        else {
-            *object = nullptr;
-            return com::E_NOINTERFACE;
-        }
-        AddRef();
-        return com::S_OK;
+        return QuerySpeakingObject(this, iid, object);
     }
 
     HRESULT TextData(speech::VOICECHARSET charset, com::DWORD flags, speech::SDATA text, void*,
                      com::IID) override
     {
-        if (charset != speech::CHARSET_TEXT)
-            return com::E_INVALIDARG;
-        // Only plain text is offered: tags go through Inject.
-        if (flags != 0)
-            return com::E_NOTIMPL;
-        if (!text.pData && text.dwSize > 0)
-            return com::E_POINTER;
+        if (HRESULT hr = CheckPlainText(charset, flags, text); com::Failed(hr))
+            return hr;
         // A text that cannot be heard is refused, so the caller learns of it and may offer it again.
         if (HRESULT hr = q_->sink->Check(); com::Failed(hr))
             return hr;
-        const char* bytes = static_cast<const char*>(text.pData);
-        std::string raw(bytes, strnlen(bytes ? bytes : "", text.dwSize));
+        std::string raw = TextBytes(text);
         std::lock_guard lock(q_->mutex);
         const bool alone = q_->items.empty() && !q_->synthesising &&
                            (q_->discarded || q_->sink->PendingMs() <= CatchUp::kAllowance / std::chrono::milliseconds(1));
