@@ -65,4 +65,4 @@ private slots:
 };
 
 KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestPlayerChoice)
-#include "tst_PlayerChoice.moc"
+#include "tst_player_choice.moc"

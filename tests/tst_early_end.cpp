@@ -89,4 +89,4 @@ private slots:
 };
 
 KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestEarlyEnd)
-#include "tst_EarlyEnd.moc"
+#include "tst_early_end.moc"

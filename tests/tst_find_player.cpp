@@ -215,4 +215,4 @@ private slots:
 };
 
 KAVENOR_TEST_MAIN(TestFindPlayer)
-#include "tst_FindPlayer.moc"
+#include "tst_find_player.moc"

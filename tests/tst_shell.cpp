@@ -140,4 +140,4 @@ private slots:
 };
 
 KAVENOR_TEST_MAIN(TestShell)
-#include "tst_Shell.moc"
+#include "tst_shell.moc"

@@ -162,4 +162,4 @@ private slots:
 };
 
 KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestMprisPlayer)
-#include "tst_MprisPlayer.moc"
+#include "tst_mpris_player.moc"
