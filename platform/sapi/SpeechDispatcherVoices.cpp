@@ -43,14 +43,6 @@ std::vector<SpeechDispatcherVoice> ListVoices(SPDConnection* connection)
     return voices;
 }
 
-// What a listing that may outlast the wait for it hands back.
-struct Listing {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::vector<SpeechDispatcherVoice> voices;
-};
-
 std::string Lower(std::string text)
 {
     for (char& c : text)
@@ -77,26 +69,37 @@ SPDConnection* OpenSpeechDispatcher(const char* connectionName)
     return connection;
 }
 
-std::vector<SpeechDispatcherVoice> SpeechDispatcherVoices()
+// What a listing that may outlast the wait for it hands back.
+struct SpeechDispatcherListing::Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::vector<SpeechDispatcherVoice> voices;
+};
+
+SpeechDispatcherListing::SpeechDispatcherListing()
+    : shared_(std::make_shared<Shared>()), started_(std::chrono::steady_clock::now())
 {
-    // The listing runs on a thread of its own; when it has not ended within the bound it goes on
-    // alone, and its result is dropped.
-    auto listing = std::make_shared<Listing>();
-    std::thread([listing] {
+    // When it has not ended within the bound the listing goes on alone, and its result is dropped.
+    std::thread([shared = shared_] {
         std::vector<SpeechDispatcherVoice> voices;
         if (SPDConnection* connection = OpenSpeechDispatcher("voices")) {
             voices = ListVoices(connection);
             spd_close(connection);
         }
-        std::lock_guard lock(listing->mutex);
-        listing->voices = std::move(voices);
-        listing->finished = true;
-        listing->done.notify_all();
+        std::lock_guard lock(shared->mutex);
+        shared->voices = std::move(voices);
+        shared->finished = true;
+        shared->done.notify_all();
     }).detach();
-    std::unique_lock lock(listing->mutex);
-    if (!listing->done.wait_for(lock, kSpeechDispatcherBound, [&] { return listing->finished; }))
+}
+
+std::vector<SpeechDispatcherVoice> SpeechDispatcherListing::Voices()
+{
+    std::unique_lock lock(shared_->mutex);
+    if (!shared_->done.wait_until(lock, started_ + kSpeechDispatcherBound, [&] { return shared_->finished; }))
         return {};
-    return listing->voices;
+    return shared_->voices;
 }
 
 std::string ModeName(const SpeechDispatcherVoice& voice)

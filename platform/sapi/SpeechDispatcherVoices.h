@@ -5,6 +5,7 @@
 #include "platform/com/Com.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,21 @@ struct SpeechDispatcherVoice {
     std::string language; // e.g. "cs" or "en-US"
 };
 
-// The voices of every output module, module by module in the service's order; none when no
-// Speech Dispatcher answers within the bound. The service is started on demand as its clients
-// usually do, unless the user's configuration forbids that.
-std::vector<SpeechDispatcherVoice> SpeechDispatcherVoices();
+// Speech Dispatcher's voices listed on a thread of its own, begun when this is made, so that the
+// caller can do other work while the service answers or is started (on demand as its clients
+// usually do, unless the user's configuration forbids that).
+class SpeechDispatcherListing {
+public:
+    SpeechDispatcherListing();
+    // The voices of every output module, module by module in the service's order; none when no
+    // Speech Dispatcher answered within the bound from the listing's beginning.
+    std::vector<SpeechDispatcherVoice> Voices();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::chrono::steady_clock::time_point started_;
+};
 
 // The voice's name in the voice list, "Czech – dita (festival)": the language, the voice's own
 // name without the language it may begin with, the module.

@@ -462,10 +462,13 @@ HRESULT CreateVoiceEnum(const com::IID& iid, void** object)
     if (!object)
         return com::E_POINTER;
     *object = nullptr;
+    // Speech Dispatcher is asked while the synthesis process starts: the voice list waits for the
+    // slower of the two, not for both one after the other.
+    SpeechDispatcherListing served;
     HRESULT hr = VoiceProcess::Instance().Start();
     if (com::Failed(hr))
         return hr;
-    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices(), SpeechDispatcherVoices());
+    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices(), served.Voices());
     hr = voiceEnum->QueryInterface(iid, object);
     voiceEnum->Release();
     return hr;
