@@ -186,6 +186,7 @@ beside the manual (kavenor.txt) and the sample subtitles (ukazka.txt):
   2. "Otevřít titulky": open ukazka.txt.
   3. "Start": the film plays, and each line is spoken as its text shows in the picture.
      Either Ctrl key silences the voice.
+  4. Once the film has ended: open ukazka.txt again and press "Start" to watch it again.
 EOF
 cd "$folder"
 exec "$repo/build/kavenor"
