@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kavenor needs to build, run, test and fuzz, and any named as
 # arguments.
-# Safe to run again; asks sudo for the install when not run as root.
+# Safe to run again: asks for nothing when nothing is missing. Otherwise names what is missing
+# and installs it, through sudo when not run as root.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -23,9 +24,17 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+install="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+echo "Missing Debian packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing them: $install"
+  env DEBIAN_FRONTEND=noninteractive sh -c "$install"
+elif command -v sudo >/dev/null; then
+  echo "Installing them as root through sudo: sudo sh -c '$install'"
+  sudo env DEBIAN_FRONTEND=noninteractive sh -c "$install"
+else
+  echo "There is no sudo here to install them with. Install them as root, then start again:" >&2
+  echo "  su -c '$install'" >&2
+  exit 1
 fi

@@ -1,7 +1,8 @@
 // A user's whole session with the built program, run by itself where there is no desktop: on a
 // private bus, PulseAudio with a null sink, Xvfb and mpv, the voice is selected, the subtitle
 // file opened and Start pressed by the keyboard, as the end-to-end test does. Prints when each
-// line was heard on the film's clock and keeps the recording as a WAV file.
+// line was heard on the film's clock and keeps the recording as a WAV file that starts at the
+// film's 00:00, so that its times are the timeline's.
 //
 //   kavenor_scenario FILM SUBTITLES FOLDER RECORDING.wav [festival]
 //
@@ -72,9 +73,12 @@ QStringList Players()
     return names;
 }
 
-void Say(const char* what)
+// What the scenario says goes to the standard output, in order with the timeline; the standard
+// error is left to the private services and the player, whose messages the caller may keep apart.
+void Say(const QString& what)
 {
-    std::fprintf(stderr, "%s\n", what);
+    std::printf("%s\n", qPrintable(what));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -93,7 +97,7 @@ int main(int argc, char** argv)
                   folder = arguments[3], recording = arguments[4];
     const std::vector<Line> lines = ReadLines(subtitles);
     if (lines.empty()) {
-        std::fprintf(stderr, "%s holds no timed lines\n", qPrintable(subtitles));
+        Say(subtitles + QStringLiteral(" holds no timed lines"));
         return 2;
     }
 
@@ -102,33 +106,33 @@ int main(int argc, char** argv)
     UserSession session;
     const auto step = [&](const char* what, bool done) {
         if (!done)
-            std::fprintf(stderr, "%s: %s\n", what, qPrintable(session.Error()));
+            Say(QStringLiteral("%1: %2").arg(QLatin1String(what), session.Error()));
         return done;
     };
-    Say("Starting a private X server, PulseAudio with a null sink and mpv on the film...");
+    Say(QStringLiteral("Starting a private X server, PulseAudio with a null sink and mpv on the film..."));
     if (!step("services", session.Start(film)))
         return 1;
     testsupport::SpeechDispatcherServer speechDispatcher;
     if (festival) {
-        Say("Starting a private Speech Dispatcher with Festival's Czech voices...");
+        Say(QStringLiteral("Starting a private Speech Dispatcher with Festival's Czech voices..."));
         QString error;
         if (!speechDispatcher.Start(&error)) {
-            std::fprintf(stderr, "Speech Dispatcher: %s\n", qPrintable(error));
+            Say(QStringLiteral("Speech Dispatcher: ") + error);
             return 1;
         }
     }
-    Say("Starting Kavenor...");
+    Say(QStringLiteral("Starting Kavenor..."));
     if (!step("start", session.Launch(folder)))
         return 1;
     // "czech " with its space: only Speech Dispatcher's voices, "Czech – ...", begin so.
     const QString typed = festival ? QStringLiteral("czech ") : QStringLiteral("czech");
-    std::fprintf(stderr, "Typing \"%s\" into the voice list and pressing Enter...\n", qPrintable(typed));
+    Say(QStringLiteral("Typing \"%1\" into the voice list and pressing Enter...").arg(typed));
     if (!step("voice", session.SelectVoice(typed)))
         return 1;
-    Say("Shift+Tab to \"Otevřít titulky\", Space, the file's name in the dialog, Return...");
+    Say(QStringLiteral("Shift+Tab to \"Otevřít titulky\", Space, the file's name in the dialog, Return..."));
     if (!step("subtitles", session.OpenSubtitles(subtitles)))
         return 1;
-    Say("Shift+Tab to \"Start\", Space; listening to the sink while the film plays...");
+    Say(QStringLiteral("Shift+Tab to \"Start\", Space; listening to the sink while the film plays..."));
     if (!step("Start", session.PressStart()))
         return 1;
     QStringList players;
@@ -165,7 +169,7 @@ int main(int argc, char** argv)
                 heard, lines.size());
     std::printf("Played by the sound server's clients: %s\n", qPrintable(players.join(", ")));
     if (session.SaveRecording(recording))
-        std::printf("What the sound server played is in %s\n", qPrintable(recording));
+        std::printf("What the sound server played from the film's 00:00 on is in %s\n", qPrintable(recording));
     else
         std::printf("The recording could not be written to %s\n", qPrintable(recording));
     return heard == int(lines.size()) ? 0 : 1;

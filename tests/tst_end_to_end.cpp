@@ -58,6 +58,23 @@ std::string SubtitleFile()
     return file;
 }
 
+// The first and the last loud sample of a 16-bit mono WAV file's data, by index.
+std::optional<std::pair<qsizetype, qsizetype>> LoudSamples(const QByteArray& wav)
+{
+    const int headerBytes = 44;
+    std::optional<qsizetype> first, last;
+    for (qsizetype i = headerBytes; i + 1 < wav.size(); i += 2) {
+        const int16_t sample = int16_t(uint8_t(wav[i]) | (uint8_t(wav[i + 1]) << 8));
+        if (std::abs(sample) > UserSession::kLoud) {
+            first = first.value_or((i - headerBytes) / 2);
+            last = (i - headerBytes) / 2;
+        }
+    }
+    if (!first)
+        return std::nullopt;
+    return std::pair(*first, *last);
+}
+
 // How long espeak-ng's own program speaks a text with the Czech voice, first to last loud sample.
 std::optional<double> ReferenceMs(const std::string& text1250)
 {
@@ -66,20 +83,11 @@ std::optional<double> ReferenceMs(const std::string& text1250)
                                                QString::fromStdString(rtl::AnsiToUtf8(text1250))});
     if (!espeak.waitForFinished(30000) || espeak.exitCode() != 0)
         return std::nullopt;
-    const QByteArray wav = espeak.readAllStandardOutput();
-    const int headerBytes = 44;
-    const int rate = 22050; // espeak-ng's own rate, which its WAV header states
-    std::optional<qsizetype> first, last;
-    for (qsizetype i = headerBytes; i + 1 < wav.size(); i += 2) {
-        const int16_t sample = int16_t(uint8_t(wav[i]) | (uint8_t(wav[i + 1]) << 8));
-        if (std::abs(sample) > UserSession::kLoud) {
-            first = first.value_or(i);
-            last = i;
-        }
-    }
-    if (!first)
+    const std::optional<std::pair<qsizetype, qsizetype>> loud = LoudSamples(espeak.readAllStandardOutput());
+    if (!loud)
         return std::nullopt;
-    return double(*last - *first) / 2 / rate * 1000;
+    const int rate = 22050; // espeak-ng's own rate, which its WAV header states
+    return double(loud->second - loud->first) / rate * 1000;
 }
 
 double Ms(Clock::duration d)
@@ -188,6 +196,23 @@ private slots:
                      qPrintable(QString("line %1 sounded %2 ms, alone it takes %3 ms; %4")
                                     .arg(i + 1).arg(length).arg(referenceMs_[i]).arg(Timeline())));
         }
+    }
+
+    // The saved recording starts at the film's 0 ms: line 1 sounds in it where the timeline says.
+    void theRecordingRunsOnTheFilmsClock()
+    {
+        const QString path = folder_.filePath(QStringLiteral("nahravka.wav"));
+        QVERIFY(session_.SaveRecording(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<std::pair<qsizetype, qsizetype>> loud = LoudSamples(file.readAll());
+        QVERIFY2(loud, "the recording is silent");
+        const std::optional<UserSession::Sound> line1 = session_.FirstSoundFrom(Due(0) - kEarly);
+        QVERIFY(line1);
+        const double inRecordingMs = double(loud->first) / testsupport::MonitorRecorder::kRate * 1000;
+        QVERIFY2(std::abs(inRecordingMs - session_.FilmMsAt(line1->start)) < 5,
+                 qPrintable(QString("line 1 sounds at %1 ms in the recording, at %2 ms on the film's clock")
+                                .arg(inRecordingMs).arg(session_.FilmMsAt(line1->start))));
     }
 
     void forwardSeekSpeaksTheOverdueLinesOneAfterAnother()

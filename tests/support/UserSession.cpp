@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -485,9 +486,19 @@ std::optional<UserSession::Sound> UserSession::FirstSoundFrom(Clock::time_point 
     return std::nullopt;
 }
 
+long long UserSession::SampleAt(Clock::time_point moment) const
+{
+    const Clock::time_point first = TimeOfSample(0);
+    return std::llround(std::chrono::duration<double>(moment - first).count() * testsupport::MonitorRecorder::kRate);
+}
+
 bool UserSession::SaveRecording(const QString& path) const
 {
-    const std::vector<int16_t>& samples = monitor_.Samples();
+    const std::vector<int16_t>& recorded = monitor_.Samples();
+    // Silence stands for what played before the recording began.
+    const long long from = ties_.empty() || recorded.empty() ? 0 : SampleAt(ties_.front().zero);
+    std::vector<int16_t> samples(size_t(std::max(0LL, -from)), 0);
+    samples.insert(samples.end(), recorded.begin() + std::clamp<long long>(from, 0, (long long)recorded.size()), recorded.end());
     const auto le = [](QByteArray& out, uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             out.append(char((value >> (8 * i)) & 0xFF));

@@ -120,7 +120,8 @@ public:
     std::vector<Sound> Sounds(int threshold = kLoud) const;
     // The first stretch of speech that starts at or after a moment.
     std::optional<Sound> FirstSoundFrom(Clock::time_point moment, int threshold = kLoud) const;
-    // Writes what the sink played as a 16-bit mono WAV file.
+    // Writes what the sink played as a 16-bit mono WAV file that starts at the film's 0 ms by the
+    // clock learnt on Start (all of it before Start), so that its times are the film's.
     bool SaveRecording(const QString& path) const;
 
     const QString& Error() const { return error_; }
@@ -134,6 +135,9 @@ private:
     void LearnFilmClock();
     // When the sink played the recorded sample at this index.
     Clock::time_point TimeOfSample(size_t index) const;
+    // The index the sample played at this moment has, or would have had: negative before the
+    // recording began.
+    long long SampleAt(Clock::time_point moment) const;
 
     struct ClockTie {
         Clock::time_point from; // the moment this tie holds from
