@@ -2,9 +2,10 @@
 // Debian's hunspell word lists for Czech, Slovak, Polish and Hungarian, in lower case, UPPER
 // CASE and Capitalised, alone, with an ellipsis after it and in quotes „ “ (a line is the worst
 // case when it is one word: a longer line in Windows-1250 is almost never valid UTF-8). UTF-8:
-// the same words as UTF-8, and subtitle-like sentences in 30 languages and scripts, each whole,
-// in capitals where the script has them, in decomposed form (letter and combining marks) and
-// word by word. The word lists come from the packages hunspell-cs, hunspell-sk, hunspell-pl and
+// the same words as UTF-8, and subtitle-like sentences in 28 languages of 15 writing systems,
+// Czech with the ligatures of OCR'd subtitles and lines of signs and emoji, each whole, in
+// capitals where the script has them, in decomposed form (letter and combining marks) and word
+// by word. The word lists come from the packages hunspell-cs, hunspell-sk, hunspell-pl and
 // hunspell-hu; a missing one is said and skipped.
 #include "platform/rtl/CodePage.h"
 
