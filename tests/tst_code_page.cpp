@@ -36,6 +36,19 @@ void CodePageTest::readsEachLineInItsEncoding_data()
     utf8("decomposed Greek",
          "\xCE\xB1\xCC\x81\xCE\xBD\xCE\xB8\xCF\x81\xCF\x89\xCF\x80\xCE\xBF\xCF\x82");
     utf8("decomposed Russian", "\xD0\xB5\xCC\x88\xD0\xB6 \xD0\xB8\xCC\x86\xD0\xBE\xD0\xB4");
+    utf8("decomposed Czech capitals", "NI\xCC\x81Z\xCC\x8C" "E A VY\xCC\x81S\xCC\x8C" "E");
+    // Other scripts, each of them once read as Windows-1250 for one character the rule did not
+    // know.
+    utf8("Vietnamese", "Xin chào các bạn.");
+    utf8("Hebrew", "אני לא יודע איפה הוא.");
+    utf8("Arabic", "يجب أن نذهب الآن!");
+    utf8("Chinese", "我不知道他在哪里。");
+    utf8("Japanese with a Latin letter", "Tシャツを買いました。");
+    utf8("Korean with Latin letters", "TV를 켜 주세요.");
+    utf8("Hindi", "मुझे नहीं पता कि वह कहाँ है।");
+    utf8("Georgian", "არ ვიცი სად არის ის.");
+    utf8("Kazakh", "Қазақстан — үлкен ел. Сәлем!");
+    utf8("Czech with the fi ligature of OCR", "Ten ﬁlm je o ﬁnále.");
 
     // Windows-1250 lines, each of them valid UTF-8 by chance, then one that is not.
     auto cp1250 = [](const char* name, const char* bytes, const char* text) {
@@ -56,6 +69,10 @@ void CodePageTest::readsEachLineInItsEncoding_data()
     cp1250("Víš…", "V\xED\x9A\x85", "Víš…");
     cp1250("Táž…", "T\xE1\x9E\x85", "Táž…");
     cp1250("Síť…", "S\xED\x9D\x85", "Síť…");
+    cp1250("DEVÄŤ", "DEV\xC4\x8D", "DEVÄŤ");
+    cp1250("ABBÉ…", "ABB\xC9\x85", "ABBÉ…");
+    cp1250("BACHAŘ…", "BACHA\xD8\x85", "BACHAŘ…");
+    cp1250("DOPRZĘŻ", "DOPRZ\xCA\xAF", "DOPRZĘŻ");
     cp1250("Czech, not UTF-8", "P\xF8\xED\x6C\x69\x9A \x9Elu\x9Dou\xE8\x6B\xFD k\xF9\xF2",
            "Příliš žluťoučký kůň");
 }

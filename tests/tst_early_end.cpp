@@ -19,25 +19,6 @@ class TestEarlyEnd : public QObject {
     XServer xserver_;
     testsupport::PulseServer sound_; // voices load before the player is looked for
 
-    // The visible top-level windows called `title`, as xdotool finds them.
-    QStringList VisibleWindows(const QString& title)
-    {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
-        search.waitForFinished(5000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    }
-
-    QString Geometry(const QString& window)
-    {
-        QProcess query;
-        query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
-        query.waitForFinished();
-        return QString::fromUtf8(query.readAllStandardOutput());
-    }
-
 private slots:
     void initTestCase()
     {
@@ -71,8 +52,8 @@ private slots:
         windows = VisibleWindows(QStringLiteral("Kavenor"));
         QCOMPARE(windows.size(), 1);
         // The message box, not the main window of 544 x 375.
-        QVERIFY2(!Geometry(windows.first()).contains(QStringLiteral("544x375")),
-                 qPrintable(Geometry(windows.first())));
+        QVERIFY2(!WindowGeometry(windows.first()).contains(QStringLiteral("544x375")),
+                 qPrintable(WindowGeometry(windows.first())));
         QCOMPARE(program.state(), QProcess::Running); // waits for the user
 
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),

@@ -6,9 +6,8 @@
 #include "player/PlayerLink.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/RecordingManual.h"
-#include "support/ScriptedPlayer.h"
-#include "support/RecordingEngine.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -156,11 +155,9 @@ QStringList TabStopsByTable(QWidget* window)
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<RecordingEngine> voices_;
-    std::unique_ptr<ScriptedPlayerClass> player_;
     QString startFolder_ = QDir::currentPath();
 
     // Opens the About box from its menu item and runs `whileShown` once the box is the active
@@ -185,22 +182,18 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
-    void init()
+    void init() override
     {
-        voices_ = std::make_unique<RecordingEngine>();
-        voices_->modes = {TestMode(0, "Anna"), TestMode(1, "Jan")};
-        player_ = std::make_unique<ScriptedPlayerClass>(player::PlayerClassName);
-        QVERIFY(ui::StartUp());
+        WindowTest::init();
+        engine_->modes = {TestMode(0, "Anna"), TestMode(1, "Jan")};
+        QVERIFY(StartProgram());
         ui::Form1->activateWindow(); // as a window manager does; an X server of the test's own has none
         QVERIFY(QTest::qWaitForWindowActive(ui::Form1));
     }
 
-    void cleanup()
+    void cleanup() override
     {
-        ui::End();
-        player_.reset();
-        voices_.reset();
-        player::PlayerWindow = nullptr;
+        WindowTest::cleanup();
         QDir::setCurrent(startFolder_);
     }
 

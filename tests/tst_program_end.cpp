@@ -23,24 +23,6 @@ class TestProgramEnd : public QObject {
     XServer xserver_;
     testsupport::PulseServer sound_; // the program lists its voices through the sound server
 
-    // The top-level windows called `title` that are on the screen.
-    static QStringList VisibleWindows(const QString& title)
-    {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
-        search.waitForFinished(5000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    }
-
-    static QString Geometry(const QString& window)
-    {
-        QProcess query;
-        query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
-        query.waitForFinished(5000);
-        return QString::fromUtf8(query.readAllStandardOutput());
-    }
-
     // What a window manager sends when the user presses a window's close button.
     static bool SendCloseRequest(const QString& window)
     {
@@ -86,7 +68,7 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 for (const QString& w : VisibleWindows(QStringLiteral("Kavenor")))
-                    if (Geometry(w).contains(QStringLiteral("544x375")))
+                    if (WindowGeometry(w).contains(QStringLiteral("544x375")))
                         window = w;
                 return !window.isEmpty();
             }(),

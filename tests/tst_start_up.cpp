@@ -4,36 +4,21 @@
 #include "player/PlayerLink.h"
 #include "speech/TTSVar.h"
 #include "support/MessageBoxWatcher.h"
-#include "support/ScriptedPlayer.h"
-#include "support/RecordingEngine.h"
 #include "support/TestMain.h"
+#include "support/WindowTest.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
-#include <memory>
-
-class TestStartUp : public QObject {
+class TestStartUp : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedPlayerClass> player_;
-    std::unique_ptr<RecordingEngine> engine_; // outlives the objects it made, released at the end
-
 private slots:
-    void init()
+    void init() override
     {
-        player_ = std::make_unique<ScriptedPlayerClass>(player::PlayerClassName);
-        engine_ = std::make_unique<RecordingEngine>();
-        player::PlayerWindow = nullptr;
-        delete speech::SelectedModeInfo;
-        speech::SelectedModeInfo = nullptr;
-    }
-
-    void cleanup()
-    {
-        ui::End();
-        player_.reset();
-        engine_.reset();
+        WindowTest::init();
+        engine_->modes.clear(); // each test installs its own voices
+        vcl::Application->OnException = nullptr; // the start-up's error box is what is tested
     }
 
     void opensTheWindow_data()
@@ -57,7 +42,7 @@ private slots:
             engine_->FailAt("CreateAudio", 1, com::REGDB_E_CLASSNOTREG);
         MessageBoxWatcher boxes;
 
-        QVERIFY(ui::StartUp());
+        QVERIFY(StartProgram());
 
         QStringList shown;
         for (const MessageBoxWatcher::Seen& box : boxes.Boxes()) {
@@ -77,7 +62,7 @@ private slots:
         QCOMPARE(speech::SelectedModeInfo != nullptr, !listed.isEmpty());
 
         // A failed engine skips the search for the player; otherwise the player is found.
-        QCOMPARE(player_->Looks() > 0, !engineMissing);
+        QCOMPARE(playerClass_->Looks() > 0, !engineMissing);
         QCOMPARE(player::PlayerWindow != nullptr, !engineMissing);
 
         QVERIFY(ui::AboutBox);
@@ -90,7 +75,7 @@ private slots:
     void endDestroysTheWindowsAndLetsGoOfEverything()
     {
         engine_->modes.push_back(TestMode(0, "Anna"));
-        QVERIFY(ui::StartUp());
+        QVERIFY(StartProgram());
         QVERIFY(speech::AudioDest && speech::VoiceEnum);
         ui::SubtitleFileName = "film.txt";
         ui::PendingCue.Text = "Ahoj";

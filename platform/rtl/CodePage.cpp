@@ -1,5 +1,9 @@
 #include "platform/rtl/CodePage.h"
 
+#include <QChar>
+#include <QList>
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -78,57 +82,176 @@ std::optional<char32_t> NextUtf8(const std::string& text, size_t& i)
     return c;
 }
 
-// Where UTF-8 text in our users' languages puts its characters beyond ASCII.
-bool IsCommonCharacter(char32_t c)
+// The text as UTF-32 if it is UTF-8 throughout, else nothing.
+std::optional<std::u32string> DecodeUtf8(const std::string& text)
 {
-    return (c >= 0x00A0 && c <= 0x017F)     // Latin-1 letters and signs, Latin Extended-A
-        || (c >= 0x0218 && c <= 0x021B)     // Romanian Ș ș Ț ț
-        || c == 0x02BC                      // the Ukrainian apostrophe
-        || (c >= 0x0300 && c <= 0x036F)     // combining marks of decomposed letters
-        || (c >= 0x0370 && c <= 0x03FF)     // Greek
-        || (c >= 0x0400 && c <= 0x045F)     // Cyrillic of Russian, Ukrainian, Bulgarian, Serbian...
-        || c == 0x0490 || c == 0x0491       // Ukrainian Ґ ґ
-        || (c >= 0x2000 && c <= 0x2BFF)     // punctuation, currency, symbols, arrows, notes
-        || c == 0xFEFF || c == 0xFFFD       // byte-order mark, replacement character
-        || (c >= 0x1F000 && c <= 0x1FAFF);  // pictographs and emoji
-}
-
-bool IsCombiningMark(char32_t c)
-{
-    return c >= 0x0300 && c <= 0x036F;
-}
-
-// Windows-1250 has its accented capitals at 0xC0..0xDF and its accented small letters at
-// 0xE0..0xFF, where UTF-8 has the lead bytes of 2- and 3-byte characters, and many of its letters
-// and punctuation marks (Š Ť Ž š ť ž „ “ … –) at 0x80..0xBF, where UTF-8 has the bytes that follow
-// a lead. So short Czech lines can be valid UTF-8 by chance: "NÍŽE" (4E CD 8E 45) reads as N, a
-// combining mark and E; "VÝŠE" holds a Syriac letter, "Víš…" a Hangul syllable and "TEĎ…" a Greek
-// one. Such chance characters either fall outside the few ranges that real text in our users'
-// languages uses, or they are combining marks or Greek or Cyrillic letters glued to a Latin capital
-// (the one before the accented capital in a word in capitals). Real UTF-8 puts a mark after the
-// small letter it decomposes (e + caron for ě; capitals come precomposed) and keeps Latin and Greek
-// or Cyrillic letters apart. A text is UTF-8 text when it is valid UTF-8 and holds neither.
-// Decomposed capitals (E + caron) are the price: they are read as Windows-1250.
-bool IsUtf8Text(const std::string& text)
-{
-    char32_t previous = U' '; // the line's start stands where a space would
+    std::u32string decoded;
     for (size_t i = 0; i < text.size();) {
         const std::optional<char32_t> c = NextUtf8(text, i);
         if (!c)
-            return false;
-        if (*c >= 0x80) {
-            if (!IsCommonCharacter(*c))
-                return false;
-            // A mark sits on the letter before it: a small Latin one, or one beyond ASCII.
-            if (IsCombiningMark(*c) && previous < 0x80 && !(previous >= U'a' && previous <= U'z'))
-                return false;
-            // A Greek or Cyrillic letter does not stick to a Latin capital.
-            if (*c >= 0x0370 && *c <= 0x04FF && previous >= U'A' && previous <= U'Z')
-                return false;
+            return std::nullopt;
+        decoded += *c;
+    }
+    return decoded;
+}
+
+bool IsMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+// The writing system of a letter or mark; Japanese and Korean mix Han with their own letters
+// inside one word, so they count as one. Common and Inherited characters belong to any.
+QChar::Script WritingSystem(char32_t c)
+{
+    const QChar::Script script = QChar::script(c);
+    switch (script) {
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return QChar::Script_Han;
+    default:
+        return script;
+    }
+}
+
+// Whether a base letter and the marks after it make one precomposed letter, as a decomposed
+// capital does (E + caron is Ě).
+bool Composes(const std::u32string& cluster)
+{
+    const QString composed = QString::fromUcs4(cluster.data(), qsizetype(cluster.size()))
+                                 .normalized(QString::NormalizationForm_C);
+    return composed.toUcs4().size() == 1;
+}
+
+// Whether a Latin, Greek or Cyrillic letter came to Unicode after version 3.0. The alphabets of
+// the nations that write these scripts were all in by then (Romanian's Ș and Ț came last); the
+// letters added since serve minority orthographies and phonetics.
+bool IsLateLetter(char32_t c)
+{
+    const QChar::Script script = QChar::script(c);
+    return (script == QChar::Script_Latin || script == QChar::Script_Greek
+            || script == QChar::Script_Cyrillic)
+        && QChar::unicodeVersion(c) > QChar::Unicode_3_0;
+}
+
+// Whether UTF-8 text holds something that real text does not: a control character of the
+// C1 range, a private or unassigned code point, an Arabic number sign with no digit after it, a
+// mark that sits on no letter, a mark that does not belong on the capital before it, a word in
+// mixed case, a Latin, Greek or Cyrillic letter of the late kind, or a character of one writing
+// system right after a letter of another.
+bool HasOddities(const std::u32string& text)
+{
+    std::u32string cluster; // the letter the current marks sit on, and those marks
+    QChar::Script word = QChar::Script_Common; // the writing system of the letters just before
+    bool small = false; // a small letter in the current word
+    int capitals = 0; // in the current word
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        // The Arabic number signs stand before the digits they mark.
+        if (c >= 0x0600 && c <= 0x0605 && (i + 1 == text.size() || !QChar::isDigit(text[i + 1])))
+            return true;
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+            if (c >= 0x80)
+                return true;
+            break;
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Other_Surrogate:
+            return true;
+        default:
+            break;
         }
-        previous = *c;
+        const QChar::Script script = WritingSystem(c);
+        const bool ofOneSystem = script != QChar::Script_Common && script != QChar::Script_Inherited;
+        if (ofOneSystem && word != QChar::Script_Common && script != word)
+            return true;
+        if (IsMark(c)) {
+            if (cluster.empty())
+                return true;
+            cluster += c;
+            // Real text puts a mark on a capital only where the two make a precomposed letter.
+            if (script == QChar::Script_Inherited && QChar::isUpper(cluster.front()) && !Composes(cluster))
+                return true;
+        } else if (QChar::isLetter(c)) {
+            // Words are small, CAPITALS or Capitalised.
+            if ((QChar::isUpper(c) && small) || (QChar::isLower(c) && capitals > 1))
+                return true;
+            if (IsLateLetter(c))
+                return true;
+            small = small || QChar::isLower(c);
+            capitals += QChar::isUpper(c) ? 1 : 0;
+            cluster = c;
+            if (ofOneSystem)
+                word = script;
+        } else {
+            cluster.clear();
+            word = QChar::Script_Common;
+            small = false;
+            capitals = 0;
+        }
+    }
+    return false;
+}
+
+// The punctuation of Central European text that Windows-1250 keeps at 0x80..0xBF, where UTF-8
+// has the bytes that follow a lead: quotes, the ellipsis and dashes.
+bool IsCp1250Punctuation(char32_t c)
+{
+    switch (c) {
+    case U'„': case U'“': case U'”': case U'‚': case U'‘': case U'’':
+    case U'…': case U'–': case U'—': case U'«': case U'»': case U'‹': case U'›':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Windows-1250 text read as Windows-1250 is made of words whose capitals come before their
+// small letters, with punctuation between the words and no signs inside them. UTF-8 read as
+// Windows-1250 seldom is, whatever its script: its lead bytes read as accented letters in the
+// wrong case ("chĂ o") and its following bytes as signs ("Đ°", "ä¸­", "â€¦").
+bool MakesSenseAsCp1250(const std::string& text)
+{
+    bool small = false; // a small letter in the current word
+    bool letterBefore = false;
+    bool punctuationInWord = false; // a quote, ellipsis or dash right after a letter
+    for (unsigned char byte : text) {
+        const char32_t c = byte < 0x80 ? char32_t{byte} : char32_t{kCp1250High[byte - 0x80]};
+        if (QChar::isLetter(c) && c != U'µ') {
+            if (punctuationInWord || (QChar::isUpper(c) && small))
+                return false;
+            small = small || QChar::isLower(c);
+            letterBefore = true;
+            continue;
+        }
+        const bool punctuation = IsCp1250Punctuation(c);
+        if (c >= 0x80 && c != 0x00A0 && !punctuation)
+            return false;
+        punctuationInWord = punctuation && letterBefore;
+        letterBefore = false;
+        small = false;
     }
     return true;
+}
+
+// Windows-1250 has its accented capitals at 0xC0..0xDF and its accented small letters at
+// 0xE0..0xFF, where UTF-8 has the lead bytes of 2- to 4-byte characters, and many of its letters
+// and punctuation marks (Š Ť Ž š ť ž Ł ł ą ż „ “ … –) at 0x80..0xBF, where UTF-8 has the bytes
+// that follow a lead. So short Central European lines can be valid UTF-8 by chance: "NÍŽE"
+// (4E CD 8E 45) reads as N, a combining mark and E; "VÝŠE" holds a Syriac letter, "Víš…" a
+// Hangul syllable, "TEĎ…" a Greek one. A line that is valid UTF-8 is UTF-8 text unless its
+// Windows-1250 reading makes sense and its UTF-8 reading holds something real text does not.
+bool IsUtf8Text(const std::string& text)
+{
+    const std::optional<std::u32string> decoded = DecodeUtf8(text);
+    if (!decoded)
+        return false;
+    return !MakesSenseAsCp1250(text) || !HasOddities(*decoded);
 }
 
 } // namespace

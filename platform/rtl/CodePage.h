@@ -7,8 +7,8 @@
 namespace rtl {
 
 // The text as UTF-8: unchanged when it is UTF-8 text, else read as Windows-1250. A text is UTF-8
-// text when it is valid UTF-8 and holds none of the characters that Windows-1250 Czech forms
-// in UTF-8 by chance (the rule is told in CodePage.cpp).
+// text when it is valid UTF-8, in any script, unless only a Windows-1250 reading makes sense of
+// it (the rule is told in CodePage.cpp).
 std::string AnsiToUtf8(const std::string& text);
 
 } // namespace rtl

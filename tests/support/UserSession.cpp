@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -154,13 +153,7 @@ bool UserSession::Launch(const QString& folder)
         return Fail(QStringLiteral("%1 does not start: %2").arg(ProgramPath(), program_.errorString()));
     const Clock::time_point end = Clock::now() + milliseconds(kShowBoundMs);
     while (Clock::now() < end && program_.state() == QProcess::Running) {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                      QString::number(program_.processId()), QStringLiteral("--name"),
-                      QStringLiteral("^Kavenor$")});
-        search.waitForFinished(5000);
-        const QStringList found = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList found = VisibleWindows(QStringLiteral("Kavenor"), program_.processId());
         if (!found.isEmpty()) {
             windowShownAt_ = Clock::now();
             mainWindow_ = found.first();
@@ -347,14 +340,7 @@ bool UserSession::Keys(const QString& window, const QStringList& keys)
 
 QStringList UserSession::ProgramWindows(const QString& title)
 {
-    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(program_.processId())};
-    if (!title.isEmpty())
-        arguments << QStringLiteral("--name") << QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), arguments);
-    search.waitForFinished(5000);
-    QStringList windows = QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QStringList windows = VisibleWindows(title, program_.processId());
     windows.sort();
     return windows;
 }

@@ -4,6 +4,7 @@
 #include "player/PlayerLink.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
+#include "ui/Program.h"
 
 #include <QtTest>
 
@@ -37,6 +38,9 @@ void WindowTest::init()
 
 void WindowTest::cleanup()
 {
+    if (programStarted_)
+        ui::End();
+    programStarted_ = false;
     form_.reset();
     ForgetProgramState(); // the engine's objects report to the engine while they go
     engine_.reset();
@@ -50,6 +54,12 @@ bool WindowTest::OpenWindow()
     Handle([this] { form_->FormCreate(); });
     form_->show();
     return QTest::qWaitForWindowActive(form_.get());
+}
+
+bool WindowTest::StartProgram()
+{
+    programStarted_ = true;
+    return ui::StartUp();
 }
 
 void WindowTest::Handle(const std::function<void()>& handler)

@@ -3,6 +3,7 @@
 #include "ChildProcesses.h"
 
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 
 XServer::~XServer()
 {
@@ -41,4 +42,25 @@ bool XServer::Start(QString* error, const QString& screen)
     display_ = QLatin1Char(':') + QString::fromUtf8(process_.readLine()).trimmed();
     qputenv("DISPLAY", display_.toUtf8());
     return true;
+}
+
+QStringList VisibleWindows(const QString& title, qint64 processId)
+{
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    if (processId != 0)
+        arguments << QStringLiteral("--pid") << QString::number(processId);
+    if (!title.isEmpty())
+        arguments << QStringLiteral("--name") << QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), arguments);
+    search.waitForFinished(5000);
+    return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QString WindowGeometry(const QString& window)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+    query.waitForFinished(5000);
+    return QString::fromUtf8(query.readAllStandardOutput());
 }

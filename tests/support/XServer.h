@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 class XServer {
 public:
@@ -17,3 +18,9 @@ private:
     QProcess process_;
     QString display_;
 };
+
+// The top-level windows shown on the display, in the order xdotool finds them: those whose whole
+// title is `title` (all when it is empty), of the process `processId` when it is not 0.
+QStringList VisibleWindows(const QString& title, qint64 processId = 0);
+// A window's place and size as xdotool tells them ("... Geometry: 544x375").
+QString WindowGeometry(const QString& window);
