@@ -18,6 +18,7 @@ packages=(
   at-spi2-core python3-pyatspi
   xdg-utils file desktop-file-utils
   clang-14 libclang-rt-14-dev
+  hunspell-cs hunspell-sk hunspell-pl hunspell-hu
   "$@"
 )
 missing=()
