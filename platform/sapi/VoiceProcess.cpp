@@ -157,6 +157,9 @@ com::HRESULT VoiceProcess::Launch()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, kProcessSocket);
+    // Only its socket: descriptors the program's libraries left open without close-on-exec, such
+    // as Speech Dispatcher's connection, are none of its business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, kProcessSocket + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
