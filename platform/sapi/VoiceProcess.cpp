@@ -20,13 +20,13 @@ namespace sapi {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The descriptor on which the process finds its socket.
 constexpr int kProcessSocket = 3;
 // What the process may send before the engine takes it, about a third of a second of sound: it
 // keeps synthesis close to the speaker, and what a stop has to read and drop small.
 constexpr int kSocketBuffer = 16 * 1024;
-using Clock = std::chrono::steady_clock;
-
 // A process that says nothing for this long while it starts or lists its voices has hung.
 // espeak-ng answers in milliseconds; the bound only has to stay clear of a heavily loaded machine.
 constexpr int kAnswerMs = 10000;
@@ -307,11 +307,12 @@ bool VoiceProcess::Synthesize(const std::string& voiceIdentifier, const EspeakSe
         status = pipe::Send(socket_, pipe::Kind::Speak, request.Body());
     }
     bool stopped = false;
+    Clock::time_point deadline = Clock::now() + kProgress;
     const auto stop = [&] {
         stopped = true;
         status = pipe::Send(socket_, pipe::Kind::Cancel, pipe::Writer().U32(id).Body());
+        deadline = std::min(deadline, Clock::now() + kCancel);
     };
-    Clock::time_point deadline = Clock::now() + kProgress;
     std::vector<int16_t> block;
     pipe::Message answer;
     while (status == pipe::Status::Ok) {
@@ -319,14 +320,11 @@ bool VoiceProcess::Synthesize(const std::string& voiceIdentifier, const EspeakSe
         if (wait == Wait::TimedOut)
             break;
         if (wait == Wait::Woken) {
-            if (!stopped && !wanted()) {
+            if (!stopped && !wanted())
                 stop();
-                deadline = std::min(deadline, Clock::now() + kCancel);
-            }
             continue;
         }
-        const int bodyMs = static_cast<int>(std::chrono::milliseconds(kProgress).count());
-        if ((status = pipe::Receive(socket_, answer, bodyMs)) != pipe::Status::Ok)
+        if ((status = pipe::Receive(socket_, answer, static_cast<int>(kProgress.count()))) != pipe::Status::Ok)
             break;
         if (!stopped)
             deadline = Clock::now() + kProgress;
@@ -342,12 +340,11 @@ bool VoiceProcess::Synthesize(const std::string& voiceIdentifier, const EspeakSe
         const char* samples = reader.Rest(&bytes);
         block.resize(bytes / sizeof(int16_t));
         std::memcpy(block.data(), samples, block.size() * sizeof(int16_t));
-        if (!onSamples(block.data(), static_cast<int>(block.size()))) {
+        if (!onSamples(block.data(), static_cast<int>(block.size())))
             stop();
-            deadline = Clock::now() + kCancel;
-        }
     }
-    // Dead or hung: this text is lost; the next one gets a new process at once.
+    // Dead, hung, or too slow to end a stopped text: this text is lost; the next one gets a new
+    // process at once.
     Stop();
     Launch();
     return false;
