@@ -1,5 +1,6 @@
 // Prints how fast the speech engine answers: a text to its first sample (also right after a
-// discard, and after the synthesis process died), a discard to silence, and listing the voices.
+// discard, and after the synthesis process died or hung), a discard to silence, and listing the
+// voices.
 // Starts its own PulseAudio daemon with a null sink.
 #include "Figures.h"
 #include "platform/com/Com.h"
@@ -65,11 +66,13 @@ void Speak(ITTSCentralA* central, const std::string& text)
                                     nullptr, IID_ITTSBufNotifySink));
 }
 
-void WaitUntil(const std::function<bool()>& done)
+// False when it did not happen within half a minute, far beyond any figure here.
+bool WaitUntil(const std::function<bool()>& done)
 {
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + std::chrono::seconds(30);
     while (!done() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return done();
 }
 
 const char* const kShortLine = "Dobrý den.";
@@ -152,6 +155,33 @@ int main(int argc, char** argv)
             central->AudioReset();
         }
         Print("synthesis process killed, then TextData to first sample", afterDeath);
+
+        // A line that falls due while the synthesis process hangs mid-line (stopped here): the
+        // engine has to notice, or a discard has to cut the wait short, before a new process
+        // speaks it.
+        std::vector<double> afterHang, afterHangAndReset;
+        for (int i = 0; i < 4; ++i) {
+            const bool reset = i % 2 == 1;
+            dest->Clear();
+            Speak(central.Get(), kLongLine);
+            WaitUntil([&] { return dest->FirstWriteTime().has_value(); });
+            for (pid_t pid : testsupport::ChildProcessesNamed(sapi::kVoiceProgram))
+                kill(pid, SIGSTOP);
+            if (reset) {
+                central->AudioReset();
+                dest->Clear();
+            }
+            const auto t0 = Clock::now();
+            Speak(central.Get(), kShortLine);
+            if (reset && WaitUntil([&] { return dest->FirstWriteTime().has_value(); }))
+                afterHangAndReset.push_back(Ms(*dest->FirstWriteTime() - t0));
+            // The cut line ends where the hang is noticed; the short one is written soon after.
+            if (!reset && WaitUntil([&] { return dest->TextsEnded() == 2; }))
+                afterHang.push_back(Ms(dest->LastWriteTime() - t0));
+            central->AudioReset();
+        }
+        Print("synthesis process hung, TextData to that line written", afterHang);
+        Print("process hung, AudioReset, then TextData to first sample", afterHangAndReset);
     }
 
     testsupport::PulseServer server;

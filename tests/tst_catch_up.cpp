@@ -85,10 +85,46 @@ private slots:
         QVERIFY2(std::abs(twiceAsFast - 1.0) < 0.05, qPrintable(QString::number(twiceAsFast)));
     }
 
+    // One long text at its own pace, between lines of dialogue at 20 characters a second: ten
+    // lines later the pace learnt is the dialogue's again, within 10 %.
+    void aLongTextWeighsNoMoreThanALine_data()
+    {
+        QTest::addColumn<double>("charactersPerSecond");
+        QTest::newRow("a slower long text") << 10.0;
+        QTest::newRow("a faster long text") << 40.0;
+    }
+
+    void aLongTextWeighsNoMoreThanALine()
+    {
+        QFETCH(double, charactersPerSecond);
+        CatchUp rule;
+        for (int i = 0; i < 40; ++i)
+            rule.Spoken(40, 175, milliseconds(2000));
+        rule.Spoken(2000, 175, std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(2000 / charactersPerSecond)));
+        for (int i = 0; i < 10; ++i)
+            rule.Spoken(40, 175, milliseconds(2000));
+        const double seconds = std::chrono::duration<double>(rule.Length(40, 175)).count();
+        QVERIFY2(std::abs(seconds - 2.0) < 0.2, qPrintable(QString::number(seconds)));
+    }
+
+    // Texts reach the engine in UTF-8 or in Windows-1250, where š ť ž „ “ … – are bytes that
+    // UTF-8 uses inside its characters.
+    void charactersCountedNotBytes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("characters");
+        QTest::newRow("UTF-8") << QByteArray("Příliš žluťoučký") << 16;
+        QTest::newRow("Windows-1250") << QByteArray("\x84Ticho!\x93 \x96 \x8Akoda\x85 \x9A\x9D\x9E\x8A\x8D\x8E") << 24;
+        QTest::newRow("the same in UTF-8") << QByteArray("„Ticho!“ – Škoda… šťžŠŤŽ") << 24;
+        QTest::newRow("empty") << QByteArray() << 0;
+    }
+
     void charactersCountedNotBytes()
     {
-        QCOMPARE(sapi::CharacterCount("Příliš žluťoučký"), size_t{16});
-        QCOMPARE(sapi::CharacterCount(""), size_t{0});
+        QFETCH(QByteArray, text);
+        QFETCH(int, characters);
+        QCOMPARE(sapi::CharacterCount(text.toStdString()), size_t(characters));
     }
 };
 

@@ -22,7 +22,14 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace speech;
 using testsupport::MemoryAudioDest;
@@ -175,6 +182,21 @@ std::vector<int16_t> SpokenAlone(const std::string& bytes, const std::string& ta
 std::string SpeedTag(uint32_t speed)
 {
     return "\\Spd=" + std::to_string(speed) + "\\";
+}
+
+bool Exists(pid_t pid)
+{
+    return QFileInfo::exists(QString("/proc/%1").arg(pid));
+}
+
+// Ended, and not yet collected by its parent.
+bool IsZombie(pid_t pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -650,6 +672,121 @@ private slots:
         voice.SpeakInTurn("jedna");
         heard = voice.Heard(3);
         QVERIFY(SoundsAlike(heard, voice.StartOf(2), voice.EndOf(2), one, 0, one.size()));
+    }
+
+    // A process that stops answering mid-text, as one stuck inside espeak-ng: the next line is
+    // spoken by a new process within seconds, also when a discard came in between.
+    void aHungVoiceProcessCostsOnlyItsText_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("the next line queued") << false;
+        QTest::newRow("a discard, then the next line") << true;
+    }
+
+    void aHungVoiceProcessCostsOnlyItsText()
+    {
+        QFETCH(bool, discard);
+        const std::vector<int16_t> one = SpokenAlone("jedna");
+        CzechVoice voice;
+        voice.Speak(kLongText);
+        QVERIFY(WaitFor([&] { return voice.dest->FrameCount() > 0; }, 5000));
+        const std::vector<pid_t> processes = VoiceProcesses();
+        QCOMPARE(processes.size(), size_t{1});
+        kill(processes[0], SIGSTOP);
+        size_t kept = 0;
+        if (discard) {
+            QVERIFY(com::Succeeded(voice.central->AudioReset()));
+            kept = voice.dest->FrameCount();
+        }
+        voice.Speak("jedna");
+        // Several times what noticing the hang and starting a new process take; far less than
+        // what a line waited before. Without a discard the cut text ends first.
+        const size_t ended = discard ? 1 : 2;
+        QVERIFY(voice.dest->WaitForTexts(ended, 6000));
+        const std::vector<int16_t> heard = voice.dest->LeftSamples();
+        const size_t from = discard ? kept : voice.EndOf(0);
+        // Behind the cut text, the line is said faster to catch up, at most by the limit.
+        const double length = double(SpokenLength(heard, from, voice.EndOf(ended - 1)));
+        const double alone = double(SpokenLength(one, 0, one.size()));
+        QVERIFY2(length >= 0.9 / sapi::CatchUp::kLimit * alone && length <= 1.02 * alone,
+                 qPrintable(QString("%1 samples, alone %2").arg(length).arg(alone)));
+        QVERIFY(WaitFor([&] { return !Exists(processes[0]); }, 5000));
+    }
+
+    void theVoiceProcessInheritsNoDescriptorOfTheProgram()
+    {
+        // A descriptor without close-on-exec, as libraries of the program leave them.
+        int leaked[2];
+        QVERIFY(pipe(leaked) == 0);
+        for (pid_t pid : VoiceProcesses())
+            kill(pid, SIGKILL);
+        QVERIFY(WaitFor([] { return VoiceProcesses().empty(); }, 5000));
+        CzechVoice voice(Pace::Instant);
+        voice.Speak("jedna");
+        const bool heard = !voice.Heard(1).empty();
+        const std::vector<pid_t> processes = VoiceProcesses();
+        QStringList descriptors;
+        if (processes.size() == 1)
+            descriptors = QDir(QString("/proc/%1/fd").arg(processes[0])).entryList(QDir::Files | QDir::System, QDir::Name);
+        close(leaked[0]);
+        close(leaked[1]);
+        QVERIFY(heard);
+        QCOMPARE(processes.size(), size_t{1});
+        // Standard input, output and error, and its socket.
+        QCOMPARE(descriptors, (QStringList{"0", "1", "2", "3"}));
+    }
+
+    void aVoiceProcessThatDiesIdleIsReapedAlone()
+    {
+        CzechVoice voice(Pace::Instant);
+        voice.Speak("jedna");
+        QVERIFY(!voice.Heard(1).empty());
+        const std::vector<pid_t> processes = VoiceProcesses();
+        QCOMPARE(processes.size(), size_t{1});
+        // Another child of the program that has ended, as a player started from it may: only
+        // its parent's own wait may collect it.
+        pid_t other = -1;
+        char* argv[] = {const_cast<char*>("true"), nullptr};
+        QCOMPARE(posix_spawnp(&other, "true", nullptr, nullptr, argv, environ), 0);
+        QVERIFY(WaitFor([&] { return IsZombie(other); }, 5000));
+
+        kill(processes[0], SIGKILL);
+        QVERIFY(WaitFor([&] { return !Exists(processes[0]); }, 5000));
+        QCOMPARE(waitpid(other, nullptr, 0), other);
+    }
+
+    // What the engine learns the voice's pace from: only a text spoken to its end.
+    void synthesisTellsWhetherTheTextWasSpokenWhole_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("spoken to its end") << 0 << true;
+        QTest::newRow("its process killed") << int(SIGKILL) << false;
+        QTest::newRow("its process hung") << int(SIGSTOP) << false;
+    }
+
+    void synthesisTellsWhetherTheTextWasSpokenWhole()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, whole);
+        sapi::VoiceProcess& process = sapi::VoiceProcess::Instance();
+        QVERIFY(com::Succeeded(process.Start()));
+        std::promise<bool> spoken;
+        process.Post([&] {
+            bool signalled = false;
+            spoken.set_value(process.Synthesize("zlw/cs", {175, 50}, kLongText,
+                                                [&](const int16_t*, int) {
+                                                    if (signal != 0 && !signalled)
+                                                        for (pid_t pid : VoiceProcesses())
+                                                            kill(pid, signal);
+                                                    signalled = true;
+                                                    return true;
+                                                },
+                                                [] { return true; }));
+        });
+        std::future<bool> result = spoken.get_future();
+        QCOMPARE(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        QCOMPARE(result.get(), whole);
     }
 
     void attributeRangesMeasuredAsTheVoiceChoiceDoes()

@@ -1,5 +1,7 @@
 #include "platform/sapi/CatchUp.h"
 
+#include "platform/rtl/CodePage.h"
+
 #include <algorithm>
 
 namespace sapi {
@@ -8,6 +10,9 @@ namespace {
 
 // How much one text's measure counts less with each text after it.
 constexpr double kFading = 0.9;
+// The most characters one text counts for, two full subtitle lines: its pace is learnt, but a
+// song's lyrics or a narrator's paragraph do not outweigh the dozens of lines after it.
+constexpr double kMostCharacters = 84;
 
 double Seconds(CatchUp::Clock::duration d)
 {
@@ -42,8 +47,9 @@ void CatchUp::Spoken(size_t characters, int wordsPerMinute, Clock::duration leng
 {
     if (characters == 0 || length <= Clock::duration::zero())
         return;
-    characters_ = kFading * characters_ + static_cast<double>(characters);
-    secondsAtRate_ = kFading * secondsAtRate_ + Seconds(length) * wordsPerMinute;
+    const double weight = std::min(1.0, kMostCharacters / static_cast<double>(characters));
+    characters_ = kFading * characters_ + weight * static_cast<double>(characters);
+    secondsAtRate_ = kFading * secondsAtRate_ + weight * Seconds(length) * wordsPerMinute;
 }
 
 CatchUp::Clock::duration CatchUp::Length(size_t characters, int wordsPerMinute) const
@@ -53,8 +59,9 @@ CatchUp::Clock::duration CatchUp::Length(size_t characters, int wordsPerMinute) 
         std::chrono::duration<double>(static_cast<double>(characters) / charactersPerSecond));
 }
 
-size_t CharacterCount(const std::string& utf8)
+size_t CharacterCount(const std::string& text)
 {
+    const std::string utf8 = rtl::AnsiToUtf8(text);
     // Every byte but a continuation byte starts a character.
     return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;

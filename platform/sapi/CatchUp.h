@@ -41,7 +41,8 @@ public:
     // faster than the fastest speed that can be set, unless the set speed is faster still.
     static int WordsPerMinute(int setWordsPerMinute, double factor, int fastestWordsPerMinute);
 
-    // Learns from a text just spoken: this many characters at this rate took this long.
+    // Learns from a text spoken whole: this many characters at this rate took this long. A long
+    // text counts no more than a full subtitle of two lines.
     void Spoken(size_t characters, int wordsPerMinute, Clock::duration length);
 
     // How long this many characters take at this rate, as learnt from the texts spoken so far.
@@ -56,7 +57,7 @@ private:
     double secondsAtRate_ = 30.0 * 175.0;
 };
 
-// The number of characters in UTF-8 text.
-size_t CharacterCount(const std::string& utf8);
+// The number of characters in a text as the program gives it, UTF-8 or Windows-1250.
+size_t CharacterCount(const std::string& text);
 
 } // namespace sapi

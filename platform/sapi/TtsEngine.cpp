@@ -115,6 +115,8 @@ struct SpeechQueue {
         // As the program gave it: it is made fit for espeak-ng on the engine thread, since for a
         // line of many megabytes that takes seconds.
         std::string text;
+        // Counted once, when it is queued: the catch-up rule reads it for every text after it.
+        size_t characters = 0;
         Settings settings;
         CatchUp::Clock::time_point due; // when it was queued
         // Queued while nothing was waiting or being synthesised, and what still sounded was about
@@ -173,6 +175,7 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
     std::vector<int16_t> frames;
     bool begun = false;
     bool dropped = false;
+    bool whole = true;
     uint64_t written = 0;
     const VoiceProcess::SampleHandler handler = [&](const int16_t* mono, int count) {
         count = SkipLeadingSilence(mono, count, begun);
@@ -195,6 +198,10 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
             q->changed.wait_for(lock, std::chrono::milliseconds(10));
         return q->Current(gen);
     };
+    const auto wanted = [&] {
+        std::lock_guard lock(q->mutex);
+        return q->Current(gen);
+    };
     // A long text goes a piece at a time: its first words are heard without waiting for all of
     // it to be made speakable, and no piece is too big for the voice process to take.
     const std::string utf8 = rtl::AnsiToUtf8(item.text);
@@ -203,7 +210,7 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
     do {
         const size_t end = PieceEnd(utf8, at);
         const std::string speakable = SpeakableText(utf8.substr(at, end - at), q->language);
-        VoiceProcess::Instance().Synthesize(q->voice, espeak, speakable, handler);
+        whole = VoiceProcess::Instance().Synthesize(q->voice, espeak, speakable, handler, wanted) && whole;
         at = end;
         std::lock_guard lock(q->mutex);
         going = !dropped && q->Current(gen);
@@ -213,9 +220,11 @@ void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item,
     if (!going)
         return;
     q->sink->EndOfText();
+    // A text cut short by a process that died or hung says nothing of the voice's pace.
+    if (!whole)
+        return;
     const uint32_t rate = VoiceProcess::Instance().SampleRate();
-    q->catchUp.Spoken(CharacterCount(utf8), espeak.wordsPerMinute,
-                      std::chrono::microseconds(written * 1000000 / rate));
+    q->catchUp.Spoken(item.characters, espeak.wordsPerMinute, std::chrono::microseconds(written * 1000000 / rate));
 }
 
 // The settings for the text at the front of the queue: its own, the rate raised while the queue
@@ -228,7 +237,7 @@ EspeakSettings SettingsForNext(SpeechQueue& q)
         return espeak;
     std::vector<CatchUp::Waiting> waiting;
     for (const SpeechQueue::Item& item : q.items)
-        waiting.push_back({item.due, CharacterCount(item.text), ForEspeak(item.settings).wordsPerMinute});
+        waiting.push_back({item.due, item.characters, ForEspeak(item.settings).wordsPerMinute});
     const auto soundFree = CatchUp::Clock::now() + std::chrono::milliseconds(q.sink->PendingMs());
     espeak.wordsPerMinute = CatchUp::WordsPerMinute(espeak.wordsPerMinute, q.catchUp.Factor(soundFree, waiting),
                                                     WordsPerMinute(kMaxSpeed));
@@ -276,6 +285,7 @@ public:
             q_->items.clear();
         }
         q_->changed.notify_all();
+        VoiceProcess::Instance().Interrupt();
         q_->sink->Discard();
     }
 
@@ -293,11 +303,12 @@ public:
         if (HRESULT hr = q_->sink->Check(); com::Failed(hr))
             return hr;
         std::string raw = TextBytes(text);
+        const size_t characters = CharacterCount(raw);
         std::lock_guard lock(q_->mutex);
         const bool alone = q_->items.empty() && !q_->synthesising &&
                            (q_->discarded || q_->sink->PendingMs() <= CatchUp::kAllowance / std::chrono::milliseconds(1));
         q_->discarded = false;
-        q_->items.push_back({std::move(raw), q_->settings, CatchUp::Clock::now(), alone});
+        q_->items.push_back({std::move(raw), characters, q_->settings, CatchUp::Clock::now(), alone});
         if (!q_->draining) {
             q_->draining = true;
             VoiceProcess::Instance().Post([q = q_] { Drain(q); });
@@ -323,6 +334,8 @@ public:
             q_->discarded = true;
         }
         q_->changed.notify_all();
+        // The engine thread may be waiting on a silent synthesis process for the text just dropped.
+        VoiceProcess::Instance().Interrupt();
         q_->sink->Discard();
         return com::S_OK;
     }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,17 +20,33 @@ namespace sapi {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The descriptor on which the process finds its socket.
 constexpr int kProcessSocket = 3;
 // What the process may send before the engine takes it, about a third of a second of sound: it
 // keeps synthesis close to the speaker, and what a stop has to read and drop small.
 constexpr int kSocketBuffer = 16 * 1024;
-// A process that says nothing for this long while it owes an answer has hung. espeak-ng answers
-// in milliseconds; the bound only has to stay clear of a heavily loaded machine.
+// A process that says nothing for this long while it starts or lists its voices has hung.
+// espeak-ng answers in milliseconds; the bound only has to stay clear of a heavily loaded machine.
 constexpr int kAnswerMs = 10000;
+// A process that sends nothing for this long while it owes samples has hung, and every later
+// line would wait for it. espeak-ng hands over a block every few milliseconds of its work.
+constexpr auto kProgress = std::chrono::milliseconds(1000);
+// After a stop the process owes only the end of the text, which it sends between two blocks. One
+// that takes longer is killed: that costs the next text the start of a new process, a fraction
+// of this.
+constexpr auto kCancel = std::chrono::milliseconds(200);
 // At the program's end the process is given this long to end by itself, a sanitizer build's leak
 // check at its exit included, before it is killed.
 constexpr int kEndMs = 2000;
+
+// Takes the wakes counted so far, so that the next wait sleeps until a new one.
+void TakeWakes(int wake)
+{
+    uint64_t count;
+    [[maybe_unused]] const ssize_t n = read(wake, &count, sizeof count);
+}
 
 } // namespace
 
@@ -55,7 +73,7 @@ VoiceProcess& VoiceProcess::Instance()
     return process;
 }
 
-VoiceProcess::VoiceProcess() : thread_([this] { Loop(); }) {}
+VoiceProcess::VoiceProcess() : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread_([this] { Loop(); }) {}
 
 VoiceProcess::~VoiceProcess()
 {
@@ -63,8 +81,9 @@ VoiceProcess::~VoiceProcess()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    Wake();
     thread_.join();
+    close(wake_);
 }
 
 void VoiceProcess::Loop()
@@ -72,16 +91,40 @@ void VoiceProcess::Loop()
     for (;;) {
         std::function<void()> job;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty())
+            std::lock_guard lock(mutex_);
+            if (jobs_.empty() && stopping_)
                 break;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            if (!jobs_.empty()) {
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
         }
-        job();
+        if (job)
+            job();
+        else
+            Idle();
     }
     End();
+}
+
+void VoiceProcess::Idle()
+{
+    // A negative descriptor is passed over: with no process, only a wake is waited for.
+    pollfd p[2] = {{wake_, POLLIN, 0}, {socket_, POLLIN, 0}};
+    if (poll(p, 2, -1) <= 0)
+        return;
+    if (p[0].revents != 0)
+        TakeWakes(wake_);
+    // An idle process sends nothing: what can be read is the end of its socket. It is collected
+    // now, not left a zombie until the next text, which may be long in coming.
+    if (p[1].revents != 0)
+        Stop();
+}
+
+void VoiceProcess::Wake()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
 }
 
 void VoiceProcess::Post(std::function<void()> job)
@@ -90,7 +133,12 @@ void VoiceProcess::Post(std::function<void()> job)
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
     }
-    wake_.notify_one();
+    Wake();
+}
+
+void VoiceProcess::Interrupt()
+{
+    Wake();
 }
 
 void VoiceProcess::Call(const std::function<void()>& job)
@@ -157,6 +205,9 @@ com::HRESULT VoiceProcess::Launch()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, kProcessSocket);
+    // Only its socket: descriptors the program's libraries left open without close-on-exec, such
+    // as Speech Dispatcher's connection, are none of its business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, kProcessSocket + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -222,8 +273,27 @@ void VoiceProcess::End()
     Stop();
 }
 
-void VoiceProcess::Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,
-                              const std::string& utf8Text, const SampleHandler& onSamples)
+VoiceProcess::Wait VoiceProcess::WaitForAnswer(Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        const int ready = poll(p, 2, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return Wait::TimedOut;
+        if (p[1].revents != 0) {
+            TakeWakes(wake_);
+            return Wait::Woken;
+        }
+        return Wait::Answer;
+    }
+}
+
+bool VoiceProcess::Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,
+                              const std::string& utf8Text, const SampleHandler& onSamples,
+                              const std::function<bool()>& wanted)
 {
     const uint32_t id = ++nextText_;
     pipe::Writer request;
@@ -233,34 +303,51 @@ void VoiceProcess::Synthesize(const std::string& voiceIdentifier, const EspeakSe
         // Not running, or gone while it had nothing to do: a new process takes the text.
         Stop();
         if (com::Failed(Launch()))
-            return;
+            return false;
         status = pipe::Send(socket_, pipe::Kind::Speak, request.Body());
     }
-    bool wanted = true;
+    bool stopped = false;
+    Clock::time_point deadline = Clock::now() + kProgress;
+    const auto stop = [&] {
+        stopped = true;
+        status = pipe::Send(socket_, pipe::Kind::Cancel, pipe::Writer().U32(id).Body());
+        deadline = std::min(deadline, Clock::now() + kCancel);
+    };
     std::vector<int16_t> block;
     pipe::Message answer;
-    while (status == pipe::Status::Ok &&
-           (status = pipe::Receive(socket_, answer, kAnswerMs)) == pipe::Status::Ok) {
+    while (status == pipe::Status::Ok) {
+        const Wait wait = WaitForAnswer(deadline);
+        if (wait == Wait::TimedOut)
+            break;
+        if (wait == Wait::Woken) {
+            if (!stopped && !wanted())
+                stop();
+            continue;
+        }
+        if ((status = pipe::Receive(socket_, answer, static_cast<int>(kProgress.count()))) != pipe::Status::Ok)
+            break;
+        if (!stopped)
+            deadline = Clock::now() + kProgress;
         pipe::Reader reader(answer.body);
         if (reader.U32() != id)
             continue;
         if (answer.kind == pipe::Kind::Done)
-            return;
+            return !stopped;
         // After a stop, what is still on its way is read and dropped, so the next text starts clean.
-        if (answer.kind != pipe::Kind::Samples || !wanted)
+        if (answer.kind != pipe::Kind::Samples || stopped)
             continue;
         size_t bytes = 0;
         const char* samples = reader.Rest(&bytes);
         block.resize(bytes / sizeof(int16_t));
         std::memcpy(block.data(), samples, block.size() * sizeof(int16_t));
-        if (!onSamples(block.data(), static_cast<int>(block.size()))) {
-            wanted = false;
-            status = pipe::Send(socket_, pipe::Kind::Cancel, pipe::Writer().U32(id).Body());
-        }
+        if (!onSamples(block.data(), static_cast<int>(block.size())))
+            stop();
     }
-    // Dead or hung: this text is lost; the next one gets a new process at once.
+    // Dead, hung, or too slow to end a stopped text: this text is lost; the next one gets a new
+    // process at once.
     Stop();
     Launch();
+    return false;
 }
 
 } // namespace sapi

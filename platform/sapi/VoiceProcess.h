@@ -1,12 +1,12 @@
 // The engine's side of its synthesis process, kavenor-voice, where espeak-ng runs: starts it,
-// hands it texts, takes back samples, and starts it again when it dies. One thread of ours makes
-// every exchange with it, so texts are synthesised one after another in the order posted.
+// hands it texts, takes back samples, and starts it again when it dies or hangs. One thread of ours
+// makes every exchange with it, so texts are synthesised one after another in the order posted.
 #pragma once
 
 #include "platform/com/Com.h"
 #include "platform/sapi/VoicePipe.h"
 
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,18 +47,30 @@ public:
 
     // Runs a job on the engine thread after the jobs posted before it.
     void Post(std::function<void()> job);
+    // From any thread: a text being synthesised may no longer be wanted. The engine thread asks
+    // at once, even while the process is silent.
+    void Interrupt();
 
     // On the engine thread only. Speaks plain UTF-8 text; each block of mono samples goes to
-    // onSamples, and synthesis stops early when it returns false. When the process dies or stops
-    // answering, the text is lost and a new process is started for the next one.
+    // onSamples, and synthesis stops early when it returns false or, after an Interrupt, wanted
+    // does. When the process dies or stops answering, the text is lost and a new process is
+    // started for the next one. True when the text was spoken to its end.
     using SampleHandler = std::function<bool(const int16_t* samples, int count)>;
-    void Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,
-                    const std::string& utf8Text, const SampleHandler& onSamples);
+    bool Synthesize(const std::string& voiceIdentifier, const EspeakSettings& settings,
+                    const std::string& utf8Text, const SampleHandler& onSamples,
+                    const std::function<bool()>& wanted);
 
 private:
     VoiceProcess();
     void Loop();
+    // Between jobs: sleeps until one is posted, and collects a process that died meanwhile.
+    void Idle();
     void Call(const std::function<void()>& job);
+    // Wakes the engine thread wherever it waits.
+    void Wake();
+    enum class Wait { Answer, Woken, TimedOut };
+    // Waits for the process's next message until the deadline, or until the engine thread is woken.
+    Wait WaitForAnswer(std::chrono::steady_clock::time_point deadline);
     com::HRESULT Launch();
     // Kills the process at once: it died, hung or never started.
     void Stop();
@@ -67,7 +79,8 @@ private:
     com::HRESULT ListVoices();
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    // Readable when the engine thread has something to look at: a job, an interrupt, the end.
+    int wake_ = -1;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     bool started_ = false;
