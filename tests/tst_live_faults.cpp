@@ -128,6 +128,7 @@ private slots:
         QTimer::singleShot(1500, [this] { rig_->Player().Thaw(); });
         LoopWatch loop;
         rig_->PressStart();
+        rig_->Listen(50); // the watch's first turn after Start shows a stall inside it too
         const qint64 longest = loop.LongestGapMs();
         rig_->Listen(4000);
         qInfo("longest event-loop gap while Start waited for the frozen player: %lld ms", longest);
