@@ -1,7 +1,7 @@
 // What following the player costs: one position query's round trip to a real MPRIS player (mpv
 // with mpv-mpris on a private bus), and the processor time a 100 ms tick takes; and what a frozen
 // player (stopped with SIGSTOP) costs the window: the longest the event loop goes without
-// turning while the tick runs, and how long the player calls of Start take.
+// turning while the tick runs and while Start's player calls wait, and how long they wait.
 #include "Figures.h"
 #include "support/MpvPlayer.h"
 #include "support/PrivateBus.h"
@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -48,23 +50,29 @@ double CpuPerTick(int ticks, const std::function<void()>& work)
     return (CpuSeconds() - before) * 1000.0 / ticks;
 }
 
+// Runs `work` from the event loop, with a 100 ms tick asking the position (a tick that comes
+// while it or the work waits for the player does nothing, as the program's) and a 5 ms timer
+// noting the longest time the event loop went without turning, until `work` has returned and
+// `ms` have passed.
 struct LoopWatch {
     double longestGapMs = 0;
-    double shareInCalls = 0; // of the time watched
+    double workMs = 0;
 };
 
-// Runs the 100 ms tick with a position query for `ms` while a 5 ms timer notes the longest time
-// the event loop went without turning.
-LoopWatch WatchTheTick(int ms)
+LoopWatch Watch(int ms, const std::function<void()>& work)
 {
     LoopWatch result;
-    bench::Clock::duration inCalls{};
+    bool waiting = false;
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto start = bench::Clock::now();
-        player::PlayerPosition();
-        inCalls += bench::Clock::now() - start;
+        if (std::exchange(waiting, true))
+            return;
+        try {
+            player::PlayerPosition();
+        } catch (const player::EPlayerNoAnswer&) {
+        }
+        waiting = false;
     });
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
@@ -75,26 +83,42 @@ LoopWatch WatchTheTick(int ms)
         result.longestGapMs = std::max(result.longestGapMs, bench::Ms(now - last));
         last = now;
     });
-    const auto begin = bench::Clock::now();
+    bool workDone = false, timeUp = false;
+    QTimer::singleShot(0, [&] {
+        const auto start = bench::Clock::now();
+        waiting = true;
+        work();
+        waiting = false;
+        result.workMs = bench::Ms(bench::Clock::now() - start);
+        workDone = true;
+        if (timeUp)
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(ms, [&] {
+        timeUp = true;
+        if (workDone)
+            QCoreApplication::quit();
+    });
     tick.start();
     watch.start();
-    QTimer::singleShot(ms, &QCoreApplication::quit);
     QCoreApplication::exec();
-    result.shareInCalls = bench::Ms(inCalls) / bench::Ms(bench::Clock::now() - begin);
     return result;
 }
 
 // The player calls that Start makes when the player is not playing: state, position for the
-// catch-up, play, bring to front. In ms.
-double StartsPlayerCalls()
+// catch-up, play, bring to front. "answered" or "no answer".
+const char* StartsPlayerCalls()
 {
-    const auto start = bench::Clock::now();
-    if (player::PlayerStatus() != bsp::BSP_StatusPlaying) {
-        player::PlayerPosition();
-        player::PlayerPlay();
+    try {
+        if (player::PlayerStatus() != bsp::BSP_StatusPlaying) {
+            player::PlayerPosition();
+            player::PlayerPlay();
+        }
+        player::BringPlayerToFront();
+        return "answered";
+    } catch (const player::EPlayerNoAnswer&) {
+        return "no answer";
     }
-    player::BringPlayerToFront();
-    return bench::Ms(bench::Clock::now() - start);
 }
 
 } // namespace
@@ -134,21 +158,33 @@ int main(int argc, char** argv)
     std::printf("  empty tick %.3f ms, tick with a position query %.3f ms (%.2f %% of one core)\n",
                 idle, withQuery, withQuery); // ms in every 100 ms is a percentage
 
-    // The player frozen from here on: a first Start meets it unwarned, a second one after the
-    // tick has run against it.
+    // The player frozen, first for 1.5 s around Start, then for good: Start meets it unwarned,
+    // then the tick runs against it, then Start again.
     player::PlayerPlay();
+    const char* outcome = "";
     if (!mpv.Freeze()) {
         std::fprintf(stderr, "bench_player: the player did not freeze\n");
         return 1;
     }
-    const double firstStart = StartsPlayerCalls();
-    const LoopWatch frozen = WatchTheTick(5000);
-    const double laterStart = StartsPlayerCalls();
+    QTimer::singleShot(1500, [&mpv] { mpv.Thaw(); });
+    const LoopWatch briefly = Watch(2000, [&] { outcome = StartsPlayerCalls(); });
+    std::printf("with the player frozen (SIGSTOP) for 1.5 s around Start, the 100 ms tick running:\n");
+    std::printf("  Start's player calls %s after %.1f ms, longest event-loop gap %.1f ms\n", outcome,
+                briefly.workMs, briefly.longestGapMs);
+
+    if (!mpv.Freeze()) {
+        std::fprintf(stderr, "bench_player: the player did not freeze\n");
+        return 1;
+    }
+    const LoopWatch first = Watch(0, [&] { outcome = StartsPlayerCalls(); });
+    std::printf("with the player frozen for good, the 100 ms tick running:\n");
+    std::printf("  Start's player calls on meeting it: %s after %.1f ms, longest event-loop gap %.1f ms\n",
+                outcome, first.workMs, first.longestGapMs);
+    const LoopWatch ticking = Watch(5000, [] {});
+    std::printf("  the tick alone for 5 s after that: longest event-loop gap %.1f ms\n",
+                ticking.longestGapMs);
+    const LoopWatch later = Watch(0, [&] { outcome = StartsPlayerCalls(); });
+    std::printf("  Start again: %s after %.1f ms\n", outcome, later.workMs);
     mpv.Thaw();
-    std::printf("with the player frozen (SIGSTOP), the 100 ms tick running for 5 s:\n");
-    std::printf("  longest event-loop gap %.1f ms, %.1f %% of the time inside player calls\n",
-                frozen.longestGapMs, 100.0 * frozen.shareInCalls);
-    std::printf("  Start's player calls: %.1f ms on meeting the frozen player, %.1f ms after the tick\n",
-                firstStart, laterStart);
     return 0;
 }

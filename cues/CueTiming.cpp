@@ -22,6 +22,22 @@ void SkipPassedCues()
 
 namespace ui {
 
+namespace {
+
+// Raises a flag while a handler waits for the player, and lowers it however the handler ends.
+class WaitingForPlayer {
+public:
+    explicit WaitingForPlayer(bool& flag) : flag_(flag) { flag_ = true; }
+    ~WaitingForPlayer() { flag_ = false; }
+    WaitingForPlayer(const WaitingForPlayer&) = delete;
+    WaitingForPlayer& operator=(const WaitingForPlayer&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
 void TForm1::Button2Click()
 {
     if (!OpenDialog->Execute())
@@ -39,10 +55,17 @@ void TForm1::Button2Click()
 
 void TForm1::Button1Click()
 {
+    // The window runs on while the player's answers are awaited; a second press meanwhile
+    // would only ask again what this one asks.
+    if (startWaiting_)
+        return;
+    const WaitingForPlayer waiting(startWaiting_);
     if (player::PlayerStatus() != bsp::BSP_StatusPlaying) {
         cues::SkipPassedCues();
-        player::PlayerPlay();
+        // Followed before Play is sent: a Play that the player takes only after its answer was
+        // given up on still starts a film that is followed.
         Timer->SetEnabled(true);
+        player::PlayerPlay();
     }
     player::BringPlayerToFront();
     cues::RaiseSkippedCues();
@@ -50,7 +73,18 @@ void TForm1::Button1Click()
 
 void TForm1::TimerTimer()
 {
-    if (player::PlayerPosition() < PendingCue.DueTime)
+    // A tick that comes while the one before still waits for the player has nothing to add, and
+    // one during Start's wait would speak the lines that Start is about to skip.
+    if (tickWaiting_ || startWaiting_)
+        return;
+    int32_t position;
+    try {
+        const WaitingForPlayer waiting(tickWaiting_);
+        position = player::PlayerPosition();
+    } catch (const player::EPlayerNoAnswer&) {
+        return; // where the film is stays unknown this tick
+    }
+    if (position < PendingCue.DueTime)
         return;
     try {
         speech::SpeakText(PendingCue.Text);

@@ -32,7 +32,14 @@ void FollowRestartedPlayer()
 win32::LRESULT SendCommand(uint32_t command)
 {
     FollowRestartedPlayer();
-    return win32::SendMessageA(PlayerWindow, bsp::WM_BSP_CMD, command, 0);
+    win32::DWORD_PTR reply = 0;
+    if (win32::SendMessageTimeoutA(PlayerWindow, bsp::WM_BSP_CMD, command, 0, win32::SMTO_NORMAL,
+                                   static_cast<win32::UINT>(PlayerAnswerBound.count()), &reply))
+        return static_cast<win32::LRESULT>(reply);
+    // A window that has gone answers nothing ever again: it reads as 0, as it always has.
+    if (!win32::IsWindow(PlayerWindow))
+        return 0;
+    throw EPlayerNoAnswer();
 }
 
 // The message box cannot say why; a user who started the program from a terminal learns it there.

@@ -2,6 +2,7 @@
 // player has gone and another one runs.
 #pragma once
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/win32/Windows.h"
 
 #include <chrono>
@@ -22,6 +23,17 @@ inline constexpr const char* NoPlayerMessage = "Nejdříve spusťte BSPlayer.";
 inline constexpr std::chrono::milliseconds PlayerStartBound{10000};
 inline constexpr std::chrono::milliseconds PlayerLookPause{200};
 
+// How long a command waits for the player's answer, the window running meanwhile; a player busy
+// for a moment answers well within it, a hung one never does.
+inline constexpr std::chrono::milliseconds PlayerAnswerBound{5000};
+inline constexpr const char* NoAnswerMessage = "Přehrávač neodpovídá";
+
+// Raised by a command that the player's window, still there, did not answer within the bound.
+class EPlayerNoAnswer : public rtl::Exception {
+public:
+    EPlayerNoAnswer() : Exception(NoAnswerMessage) {}
+};
+
 // Null until the player is found; replaced only by the window of a player that runs after it.
 extern win32::HWND PlayerWindow;
 
@@ -31,6 +43,8 @@ extern win32::HWND PlayerWindow;
 // never shows.
 void FindPlayer();
 
+// The player's answers; a player that has gone answers 0. Each raises EPlayerNoAnswer when the
+// player did not answer.
 int32_t PlayerPosition();
 uint8_t PlayerStatus();
 void PlayerPlay();

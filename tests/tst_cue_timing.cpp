@@ -1,6 +1,7 @@
 // The cue timing's handlers on the real main window, against a scripted player window and a
 // speaking object that records what it is given.
 #include "player/PlayerLink.h"
+#include "player/bsp.h"
 #include "speech/TTSVar.h"
 #include "support/FileDialogAnswer.h"
 #include "support/RecordingVoice.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using ui::PendingCue;
 using Texts = std::vector<std::string>;
@@ -34,6 +36,10 @@ private slots:
     void startCatchesUpSilently_data();
     void startCatchesUpSilently();
     void startStopsBeforePlayOnABadLine();
+    void unansweredStartSkipsNothingAndIsToldOnce_data();
+    void unansweredStartSkipsNothingAndIsToldOnce();
+    void ticksAndASecondPressDuringStartsWaitDoNothing();
+    void pressDuringATicksWaitIsCarriedOut();
 
     void tickSpeaksOneDueCue();
     void overdueCuesComeOnePerTickInFileOrder();
@@ -41,6 +47,7 @@ private slots:
     void endOfFileStopsTheTimer_data();
     void endOfFileStopsTheTimer();
     void refusedTextStaysPendingAndIsReportedOnce();
+    void tickWithoutAnAnswerSpeaksNothingAndSaysNothing();
     void failedReadAtTheTickStopsTheTimerAndIsReportedOnce();
     void subRipBlocksAreSpokenAndABadOneToldOnce();
     void blockFileWithNoCueLeavesStartDisabled();
@@ -215,6 +222,85 @@ void CueTimingTest::startStopsBeforePlayOnABadLine()
     QVERIFY(form_->Timer->Enabled());
 }
 
+void CueTimingTest::unansweredStartSkipsNothingAndIsToldOnce_data()
+{
+    QTest::addColumn<uint>("unanswered");
+    QTest::addColumn<QByteArray>("pending");
+    QTest::addColumn<bool>("following");
+    QTest::addColumn<int>("playsSent");
+    QTest::newRow("state") << uint(bsp::BSP_GetStatus) << QByteArray("a") << false << 0;
+    QTest::newRow("position") << uint(bsp::BSP_GetMovPos) << QByteArray("a") << false << 0;
+    // The player may still take a Play it did not answer: the film is followed from the place
+    // it answered.
+    QTest::newRow("play") << uint(bsp::BSP_Play) << QByteArray("d") << true << 1;
+}
+
+void CueTimingTest::unansweredStartSkipsNothingAndIsToldOnce()
+{
+    QFETCH(uint, unanswered);
+    QFETCH(QByteArray, pending);
+    QFETCH(bool, following);
+    QFETCH(int, playsSent);
+    Open("00:00:01:a\n00:00:02:b\n00:00:03:c\n00:00:20:d\n\n");
+    player_->position = 15000;
+    player_->unanswered = {unanswered};
+    Start();
+    QCOMPARE(errors_, QStringList{"Přehrávač neodpovídá"});
+    QCOMPARE(QByteArray::fromStdString(PendingCue.Text), pending);
+    QCOMPARE(form_->Timer->Enabled(), following);
+    QCOMPARE(player_->playCommands, playsSent);
+    QVERIFY(Spoken().empty());
+
+    // Once the player answers again, Start does what it is there for.
+    player_->unanswered.clear();
+    Start();
+    QCOMPARE(errors_.size(), 1);
+    QCOMPARE(PendingCue.Text, std::string("d"));
+    QCOMPARE(player_->playCommands, playsSent + 1);
+    QVERIFY(form_->Timer->Enabled());
+    QVERIFY(Spoken().empty());
+}
+
+void CueTimingTest::ticksAndASecondPressDuringStartsWaitDoNothing()
+{
+    Open("00:00:01:a\n00:00:02:b\n00:00:20:c\n\n");
+    form_->Timer->SetEnabled(true); // the film was paused and sought forward while followed
+    player_->position = 15000;
+    bool waited = false;
+    player_->whileAnswering = [&] {
+        if (std::exchange(waited, true))
+            return;
+        Tick();
+        Start();
+        Tick();
+    };
+    Start();
+    QVERIFY(waited);
+    QCOMPARE(errors_, QStringList());
+    QVERIFY(Spoken().empty());
+    QCOMPARE(PendingCue.Text, std::string("c"));
+    QCOMPARE(player_->playCommands, 1);
+    QCOMPARE(player_->raised, 1);
+}
+
+void CueTimingTest::pressDuringATicksWaitIsCarriedOut()
+{
+    Open("00:00:01:a\n00:00:02:b\n00:00:20:c\n\n");
+    form_->Timer->SetEnabled(true);
+    player_->position = 15000;
+    bool waited = false;
+    player_->whileAnswering = [&] {
+        if (!std::exchange(waited, true))
+            Start();
+    };
+    Tick();
+    QVERIFY(waited);
+    QCOMPARE(errors_, QStringList());
+    QVERIFY(Spoken().empty());
+    QCOMPARE(PendingCue.Text, std::string("c"));
+    QCOMPARE(player_->playCommands, 1);
+}
+
 void CueTimingTest::tickSpeaksOneDueCue()
 {
     Open("00:00:01:Ahoj\n00:00:01:hned potom\n\n");
@@ -356,6 +442,24 @@ void CueTimingTest::refusedTextStaysPendingAndIsReportedOnce()
     Open("00:00:01:c\n");
     Tick();
     QCOMPARE(errors_.last(), QString("OLE error 80040201"));
+}
+
+void CueTimingTest::tickWithoutAnAnswerSpeaksNothingAndSaysNothing()
+{
+    Open("00:00:01:a\n00:00:02:b\n\n");
+    form_->Timer->SetEnabled(true);
+    player_->position = 5000;
+    player_->unanswered = {bsp::BSP_GetMovPos};
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    QVERIFY(Spoken().empty());
+    QCOMPARE(errors_, QStringList());
+    QCOMPARE(PendingCue.Text, std::string("a"));
+    QVERIFY(form_->Timer->Enabled());
+
+    player_->unanswered.clear();
+    Tick();
+    QCOMPARE(Spoken(), Texts{"a"});
 }
 
 void CueTimingTest::failedReadAtTheTickStopsTheTimerAndIsReportedOnce()

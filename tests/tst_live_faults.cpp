@@ -39,7 +39,7 @@ private:
     LiveRig::Clock::duration longest_{};
 };
 
-// Well under a frozen player's reply bound of 200 ms, well over what a loaded machine adds.
+// Under two ticks, well over what a loaded machine adds.
 constexpr qint64 kNoStall = 180;
 
 } // namespace
@@ -93,17 +93,17 @@ private slots:
         QCOMPARE(errors_.size(), 1);
     }
 
-    void frozenPlayerHoldsTheWindowOnceAndIsFollowedWhenItAnswers()
+    void frozenPlayerNeverHoldsTheWindowAndIsFollowedWhenItAnswers()
     {
         QVERIFY(rig_->OpenSubtitles("00:00:01:Jedna\n00:00:06:Dva\n\n"));
         rig_->PressStart();
         rig_->Listen(1500);
         QVERIFY(rig_->Player().Freeze());
-        rig_->Listen(300); // the tick's first call waits out its bound
+        // Thawed from the event loop: the tick that meets the frozen player waits inside it.
+        QTimer::singleShot(2000, [this] { rig_->Player().Thaw(); });
         LoopWatch loop;
-        rig_->Listen(2000);
+        rig_->Listen(2500);
         const qint64 longest = loop.LongestGapMs();
-        rig_->Player().Thaw();
         qInfo("longest event-loop gap with the player frozen: %lld ms", longest);
         QVERIFY2(longest < kNoStall, qPrintable(QString("the window stood still for %1 ms").arg(longest)));
 
@@ -111,6 +111,55 @@ private slots:
         rig_->Listen(6000);
         QVERIFY2(rig_->FirstSoundAfter(rig_->WhenFilmAt(5500)), "the line after the thaw was not heard");
         QCOMPARE(errors_, QStringList());
+    }
+
+    // The film paused past ten lines and the player stopped for a while around Start: once the
+    // player answers, the passed lines are skipped unspoken and the film plays.
+    void startAroundAFrozenPlayerSkipsThePassedLinesAndPlays()
+    {
+        std::string lines;
+        for (int s = 1; s <= 10; ++s)
+            lines += "00:00:" + std::string(s < 10 ? "0" : "") + std::to_string(s) + ":Řádek číslo " +
+                     std::to_string(s) + "\n";
+        QVERIFY(rig_->OpenSubtitles(lines + "00:00:17:Sedmnáct\n\n"));
+        QVERIFY(rig_->Player().SeekTo(15000));
+        QVERIFY(rig_->Player().Freeze());
+        const auto pressed = LiveRig::Clock::now();
+        QTimer::singleShot(1500, [this] { rig_->Player().Thaw(); });
+        LoopWatch loop;
+        rig_->PressStart();
+        rig_->Listen(50); // the watch's first turn after Start shows a stall inside it too
+        const qint64 longest = loop.LongestGapMs();
+        rig_->Listen(4000);
+        qInfo("longest event-loop gap while Start waited for the frozen player: %lld ms", longest);
+
+        QCOMPARE(errors_, QStringList());
+        QVERIFY2(rig_->Player().PositionMicroseconds() > 16'000'000, "the film did not play");
+        const auto first = rig_->FirstSoundAfter(pressed);
+        QVERIFY2(first, "the line after the paused place was not heard");
+        QVERIFY2(*first > rig_->WhenFilmAt(16500), "a line the film had passed was spoken");
+        QVERIFY2(longest < kNoStall, qPrintable(QString("the window stood still for %1 ms").arg(longest)));
+    }
+
+    // A player that never answers is told once, and Start works once it answers again.
+    void playerThatNeverAnswersIsToldOnceAndStartWorksAfterIt()
+    {
+        QVERIFY(rig_->OpenSubtitles("00:00:01:Jedna\n00:00:04:Dva\n\n"));
+        QVERIFY(rig_->Player().SeekTo(2000));
+        QVERIFY(rig_->Player().Freeze());
+        const auto pressed = LiveRig::Clock::now();
+        rig_->PressStart();
+        QCOMPARE(errors_, QStringList{"Přehrávač neodpovídá"});
+        rig_->Player().Thaw();
+        rig_->Listen(1000);
+        QCOMPARE(errors_.size(), 1);
+
+        rig_->PressStart();
+        rig_->Listen(3000);
+        QCOMPARE(errors_.size(), 1);
+        const auto first = rig_->FirstSoundAfter(pressed);
+        QVERIFY2(first, "the line after the paused place was not heard");
+        QVERIFY2(*first > rig_->WhenFilmAt(3500), "a line the film had passed was spoken");
     }
 
     void playerKilledMidFilmIsFollowedToTheOneStartedAfterIt()

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -118,23 +119,41 @@ private slots:
         QCOMPARE(PlayerPosition(), 2000);
     }
 
-    void frozenPlayerGivesZeroWithinTheBound()
+    // A player busy for a while is waited for with the event loop turning, and what it answers
+    // late is the answer: never a made-up 0.
+    void lateAnswerIsWaitedForWithTheEventLoopTurning()
     {
         QVERIFY(mpv_->SeekTo(2000));
         QVERIFY(mpv_->Freeze());
-        QElapsedTimer clock;
-        clock.start();
+        QTimer::singleShot(1500, [this] { mpv_->Thaw(); });
+        int turns = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&turns] { ++turns; });
+        watch.start(10);
         const int position = PlayerPosition();
-        const qint64 elapsed = clock.elapsed();
-        const uint8_t status = PlayerStatus();
-        mpv_->Thaw();
+        const int turnsWhileWaiting = turns;
+        QCOMPARE(position, 2000);
+        QVERIFY2(turnsWhileWaiting > 0, "the event loop stood still while the player was asked");
+        QVERIFY(PlayerStatus() != bsp::BSP_StatusPlaying);
+    }
 
-        QCOMPARE(position, 0);
-        QCOMPARE(status, uint8_t(0));
-        // Within the reply bound, not the bus's own 25 s, with room for a loaded machine.
-        QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("waited %1 ms").arg(elapsed)));
-        // A player that stopped answering for a while is still the same player.
-        QTRY_COMPARE_WITH_TIMEOUT(PlayerPosition(), 2000, 2000);
+    // A player that never answers is no answer, told at once from then on, and the same player
+    // again once it answers.
+    void playerThatNeverAnswersGivesNoAnswerUntilItAnswersAgain()
+    {
+        QVERIFY(mpv_->SeekTo(2000));
+        QVERIFY(mpv_->Freeze());
+        QVERIFY_THROWS_EXCEPTION(EPlayerNoAnswer, PlayerPosition());
+        QVERIFY_THROWS_EXCEPTION(EPlayerNoAnswer, PlayerStatus());
+        mpv_->Thaw();
+        const auto position = [] {
+            try {
+                return PlayerPosition();
+            } catch (const EPlayerNoAnswer&) {
+                return -1;
+            }
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(position(), 2000, 5000);
     }
 
     // The window of a player that quit is gone for good; the commands follow the player that

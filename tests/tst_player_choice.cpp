@@ -59,7 +59,9 @@ private slots:
 
         const win32::HWND window = win32::FindWindowA(player::PlayerClassName, nullptr);
         QVERIFY(window != nullptr);
-        const auto position = win32::SendMessageA(window, bsp::WM_BSP_CMD, bsp::BSP_GetMovPos, 0);
+        win32::DWORD_PTR position = 0;
+        QVERIFY(win32::SendMessageTimeoutA(window, bsp::WM_BSP_CMD, bsp::BSP_GetMovPos, 0,
+                                           win32::SMTO_NORMAL, 2000, &position));
         QCOMPARE(players.value(int(position / 1000) - 1), chosen);
     }
 };

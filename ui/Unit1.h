@@ -56,6 +56,9 @@ public:
 
 private:
     bool speechFailureReported_ = false;
+    // Start or the tick is waiting for the player's answer.
+    bool startWaiting_ = false;
+    bool tickWaiting_ = false;
 };
 
 extern TForm1* Form1;

@@ -8,9 +8,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <cmath>
 #include <map>
@@ -60,17 +62,17 @@ int Rank(QStringView id)
     return static_cast<int>(std::size(FilmPlayers)) + (seldom ? 1 : 0);
 }
 
-// A player that does not answer within this bound counts as a window that gives 0: the program
-// waits for every reply on its one thread, and a tick is 100 ms.
-constexpr int ReplyBoundMs = 200;
+// The bus itself answers at once; a player is given this long to take a Raise, and between two
+// looks of whether a silent player answers again.
+constexpr std::chrono::milliseconds ReplyBound{200};
 
-// One call on the session bus, answered within the bound; any other outcome is an error reply.
+// One call to the bus itself, answered within the bound; any other outcome is an error reply.
 QDBusMessage CallBounded(const QString& service, const QString& path, const QString& interface,
                          const QString& method, const QVariantList& arguments = {})
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, ReplyBoundMs);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, static_cast<int>(ReplyBound.count()));
 }
 
 // The bus's own answer as a value of type T, or nothing.
@@ -108,17 +110,19 @@ public:
 
     bool Exists() const override { return !gone_; }
 
-    LRESULT HandleMessage(UINT message, WPARAM command, LPARAM) override
+    std::optional<LRESULT> HandleMessage(UINT message, WPARAM command, LPARAM,
+                                         std::chrono::milliseconds bound) override
     {
         if (message != bsp::WM_BSP_CMD)
             return 0;
         switch (command) {
         case bsp::BSP_GetMovPos:
-            return Position();
+            return Position(bound);
         case bsp::BSP_GetStatus:
-            return Status();
+            return Status(bound);
         case bsp::BSP_Play:
-            Call(MprisPlayer, QStringLiteral("Play"));
+            if (!Call(MprisPlayer, QStringLiteral("Play"), {}, bound))
+                return std::nullopt;
             return 0;
         default:
             return 0;
@@ -127,29 +131,44 @@ public:
 
     bool BringToFront() override
     {
-        return Call(MprisRoot, QStringLiteral("Raise")).has_value();
+        const auto reply = Call(MprisRoot, QStringLiteral("Raise"), {}, ReplyBound);
+        return reply && reply->type() == QDBusMessage::ReplyMessage;
     }
 
 private:
-    // The player's reply, or nothing when it did not come in time or was an error.
+    // The player's reply, an error reply included, or nothing when none came within the bound.
+    // The wait runs the program's event loop, so the window stays responsive and whatever runs
+    // meanwhile may call again: each call waits for its own reply.
     std::optional<QDBusMessage> Call(const QString& interface, const QString& method,
-                                     const QVariantList& arguments = {})
+                                     const QVariantList& arguments, std::chrono::milliseconds bound)
     {
-        // A player that let one call wait out the bound would make every call of the tick wait
-        // as long: until it answers again, it is asked nothing and gives nothing at once.
-        if (gone_ || silent_)
+        // A player that let one call wait out its bound would make every later call wait as
+        // long: until it answers again, it is asked nothing and answers nothing at once.
+        if (silent_)
             return std::nullopt;
-        const QDBusMessage reply = CallBounded(connection_, MprisPath, interface, method, arguments);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return reply;
-        const QString error = reply.errorName();
-        if (PlayerLeft(error))
-            gone_ = true;
-        else if (NoAnswer(error)) {
-            silent_ = true;
-            AskWhetherAnswering();
+        QDBusMessage call = QDBusMessage::createMethodCall(connection_, MprisPath, interface, method);
+        call.setArguments(arguments);
+        QDBusPendingCallWatcher pending(
+            QDBusConnection::sessionBus().asyncCall(call, static_cast<int>(bound.count())));
+        if (!pending.isFinished()) {
+            QEventLoop loop;
+            QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+            loop.exec();
         }
-        return std::nullopt;
+        if (!pending.isFinished())
+            return std::nullopt; // the program is ending and its event loops with it
+        const QDBusMessage reply = pending.reply();
+        const QString error = reply.errorName();
+        if (PlayerLeft(error)) {
+            gone_ = true;
+        } else if (NoAnswer(error)) {
+            if (!silent_) {
+                silent_ = true;
+                AskWhetherAnswering();
+            }
+            return std::nullopt;
+        }
+        return reply;
     }
 
     // One harmless call in the background at a time, again each time it goes unanswered, until
@@ -161,7 +180,8 @@ private:
         call.setArguments({MprisPlayer, QStringLiteral("PlaybackStatus")});
         // Owned by the application too, so one still waiting when the program ends goes with it.
         auto* watcher = new QDBusPendingCallWatcher(
-            QDBusConnection::sessionBus().asyncCall(call, ReplyBoundMs), QCoreApplication::instance());
+            QDBusConnection::sessionBus().asyncCall(call, static_cast<int>(ReplyBound.count())),
+            QCoreApplication::instance());
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
                          [window = weak_from_this()](QDBusPendingCallWatcher* finished) {
                              finished->deleteLater();
@@ -178,18 +198,26 @@ private:
                          });
     }
 
-    QVariant Property(const QString& name)
+    // The property's value; an empty value when the player answered with an error or has gone,
+    // and nothing when it did not answer.
+    std::optional<QVariant> Property(const QString& name, std::chrono::milliseconds bound)
     {
-        auto reply = Call(PropertiesInterface, QStringLiteral("Get"), {MprisPlayer, name});
-        if (!reply || reply->arguments().isEmpty())
-            return {};
+        const auto reply =
+            Call(PropertiesInterface, QStringLiteral("Get"), {MprisPlayer, name}, bound);
+        if (!reply)
+            return std::nullopt;
+        if (reply->type() != QDBusMessage::ReplyMessage || reply->arguments().isEmpty())
+            return QVariant();
         return qvariant_cast<QDBusVariant>(reply->arguments().first()).variant();
     }
 
-    LRESULT Position()
+    std::optional<LRESULT> Position(std::chrono::milliseconds bound)
     {
+        const auto value = Property(QStringLiteral("Position"), bound);
+        if (!value)
+            return std::nullopt;
         bool ok = false;
-        const qlonglong microseconds = Property(QStringLiteral("Position")).toLongLong(&ok);
+        const qlonglong microseconds = value->toLongLong(&ok);
         if (!ok)
             return 0;
         // Players report frame times a microsecond short now and then: round, never truncate,
@@ -198,16 +226,17 @@ private:
         return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
     }
 
-    LRESULT Status()
+    std::optional<LRESULT> Status(std::chrono::milliseconds bound)
     {
-        return Property(QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Playing")
-                   ? bsp::BSP_StatusPlaying
-                   : 0;
+        const auto value = Property(QStringLiteral("PlaybackStatus"), bound);
+        if (!value)
+            return std::nullopt;
+        return value->toString() == QLatin1String("Playing") ? bsp::BSP_StatusPlaying : 0;
     }
 
     QString connection_;
     bool gone_ = false;
-    // A call went unanswered and no answer has come since.
+    // A call waited out its bound and no answer has come since.
     bool silent_ = false;
 };
 

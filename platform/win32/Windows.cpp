@@ -74,10 +74,20 @@ BOOL IsWindow(HWND handle)
     return WindowFor(handle) ? 1 : 0;
 }
 
-LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT SendMessageTimeoutA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, UINT,
+                            UINT timeoutMs, DWORD_PTR* result)
 {
+    // Held for the whole wait: what runs meanwhile may drop every other hold on the window.
     auto window = WindowFor(handle);
-    return window ? window->HandleMessage(message, wParam, lParam) : 0;
+    if (!window)
+        return 0;
+    const auto reply =
+        window->HandleMessage(message, wParam, lParam, std::chrono::milliseconds(timeoutMs));
+    if (!reply)
+        return 0;
+    if (result)
+        *result = static_cast<DWORD_PTR>(*reply);
+    return 1;
 }
 
 BOOL SetForegroundWindow(HWND handle)

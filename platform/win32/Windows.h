@@ -3,9 +3,11 @@
 // the session bus), and tests register scripted windows in the same registry.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace win32 {
@@ -18,8 +20,10 @@ using BOOL = int;
 struct HWND__;
 using HWND = HWND__*;
 using HINSTANCE = intptr_t;
+using DWORD_PTR = uintptr_t;
 
 constexpr UINT WM_USER = 0x0400;
+constexpr UINT SMTO_NORMAL = 0x0000;
 constexpr int SW_SHOW = 5;
 
 // A top-level window as the registry sees it.
@@ -28,8 +32,10 @@ public:
     virtual ~Window() = default;
     // False once the window is gone for good; a gone window answers nothing.
     virtual bool Exists() const = 0;
-    // The window's reply to a synchronous message.
-    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // The window's reply to a synchronous message once it comes, or nothing when it has not
+    // come within `bound`. The caller's own windows go on running while it waits.
+    virtual std::optional<LRESULT> HandleMessage(UINT message, WPARAM wParam, LPARAM lParam,
+                                                 std::chrono::milliseconds bound) = 0;
     // Asks the window to come to the foreground; true when it did.
     virtual bool BringToFront() = 0;
 };
@@ -44,8 +50,13 @@ void RegisterWindowClass(const std::string& className, WindowFinder finder);
 HWND FindWindowA(const char* className, const char* windowName);
 // False for a null handle and for a window that is gone.
 BOOL IsWindow(HWND window);
-// 0 for a null handle or a window that is gone.
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sends a message and waits at most `timeoutMs` for the reply, handling the calling thread's
+// other messages meanwhile, so the program's own window goes on running (paints, input, timers)
+// and its handlers may run and send again while one waits. Nonzero with the reply in `result`
+// when the window answered in time; 0 for a null handle, a window that is gone and a window that
+// did not answer in time, whose reply is then never delivered.
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, DWORD_PTR* result);
 BOOL SetForegroundWindow(HWND window);
 
 // True only when something that is not a folder exists at the path.

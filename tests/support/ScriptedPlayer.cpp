@@ -2,20 +2,25 @@
 
 #include "player/bsp.h"
 
-win32::LRESULT ScriptedPlayerWindow::HandleMessage(win32::UINT message, win32::WPARAM command,
-                                                   win32::LPARAM)
+std::optional<win32::LRESULT> ScriptedPlayerWindow::HandleMessage(win32::UINT message,
+                                                                  win32::WPARAM command,
+                                                                  win32::LPARAM,
+                                                                  std::chrono::milliseconds)
 {
     if (message != bsp::WM_BSP_CMD)
         return 0;
+    if (whileAnswering)
+        whileAnswering();
+    if (command == bsp::BSP_Play)
+        ++playCommands; // taken, answered or not
+    if (unanswered.count(command))
+        return std::nullopt;
     switch (command) {
     case bsp::BSP_GetMovPos:
         ++positionQueries;
         return position;
     case bsp::BSP_GetStatus:
         return status;
-    case bsp::BSP_Play:
-        ++playCommands;
-        return 0;
     default:
         return 0;
     }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class ScriptedPlayerWindow : public win32::Window {
 public:
@@ -16,9 +17,15 @@ public:
     int positionQueries = 0;
     int playCommands = 0;
     int raised = 0;
+    // Commands it never answers, as a hung player.
+    std::set<win32::WPARAM> unanswered;
+    // Runs while a command waits for its answer, as the program's window does with a slow
+    // player: the program's handlers may run in it.
+    std::function<void()> whileAnswering;
 
     bool Exists() const override { return exists; }
-    win32::LRESULT HandleMessage(win32::UINT message, win32::WPARAM command, win32::LPARAM) override;
+    std::optional<win32::LRESULT> HandleMessage(win32::UINT message, win32::WPARAM command,
+                                                win32::LPARAM, std::chrono::milliseconds) override;
     bool BringToFront() override;
 };
 
