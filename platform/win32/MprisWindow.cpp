@@ -1,5 +1,6 @@
 #include "platform/win32/MprisWindow.h"
 
+#include "platform/win32/PositionClock.h"
 #include "platform/win32/Windows.h"
 #include "player/bsp.h"
 
@@ -192,9 +193,13 @@ private:
         const qlonglong microseconds = Property(QStringLiteral("Position")).toLongLong(&ok);
         if (!ok)
             return 0;
+        const auto readAt = PositionClock::Clock::now();
         // Players report frame times a microsecond short now and then: round, never truncate,
         // or a line due at exactly that frame waits a tick longer.
-        const long long milliseconds = std::llround(static_cast<double>(microseconds) / 1000.0);
+        const long long reported = std::llround(static_cast<double>(microseconds) / 1000.0);
+        const bool playing = Status() == bsp::BSP_StatusPlaying;
+        const double rate = Property(QStringLiteral("Rate")).toDouble();
+        const long long milliseconds = clock_.Read(readAt, reported, playing, rate);
         return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
     }
 
@@ -206,6 +211,8 @@ private:
     }
 
     QString connection_;
+    // Players that move their position only now and then are followed between its changes.
+    PositionClock clock_;
     bool gone_ = false;
     // A call went unanswered and no answer has come since.
     bool silent_ = false;
