@@ -189,17 +189,17 @@ private:
 
     LRESULT Position()
     {
+        // The position last: the moment its reply comes is the moment the answer is for.
+        const bool playing = Status() == bsp::BSP_StatusPlaying;
+        const double rate = Property(QStringLiteral("Rate")).toDouble();
         bool ok = false;
         const qlonglong microseconds = Property(QStringLiteral("Position")).toLongLong(&ok);
         if (!ok)
             return 0;
-        const auto readAt = PositionClock::Clock::now();
         // Players report frame times a microsecond short now and then: round, never truncate,
         // or a line due at exactly that frame waits a tick longer.
         const long long reported = std::llround(static_cast<double>(microseconds) / 1000.0);
-        const bool playing = Status() == bsp::BSP_StatusPlaying;
-        const double rate = Property(QStringLiteral("Rate")).toDouble();
-        const long long milliseconds = clock_.Read(readAt, reported, playing, rate);
+        const long long milliseconds = clock_.Read(PositionClock::Clock::now(), reported, playing, rate);
         return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
     }
 
