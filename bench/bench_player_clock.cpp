@@ -30,6 +30,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -41,12 +42,20 @@ namespace {
 using bench::Clock;
 using testsupport::MonitorRecorder;
 
-constexpr int FilmMs = 12000;
+constexpr int FilmMs = 14000;
 // Out of step with the players' own steps and with the tick, so that the clicks fall at every
 // phase of both.
 constexpr int FirstClickMs = 1050;
 constexpr int ClickEveryMs = 1130;
 constexpr int TickMs = 100;
+// The user seeks twice while the film plays, as with the player's own controls: on by 2 s and
+// back by 2.5 s. Each leaves the next click unheard until well after the seek, even when the
+// player's own clock lags its sound by 400 ms.
+struct Jump {
+    int fromMs;
+    int byMs;
+};
+constexpr Jump Jumps[] = {{3700, 2000}, {9500, -2500}};
 constexpr int Loud = 3000;
 constexpr int NobodyId = 65534;
 const QString VlcBusName = QStringLiteral("org.mpris.MediaPlayer2.vlc");
@@ -67,6 +76,7 @@ QString MakeClickFilm(const QString& folder)
     const QString sound = QStringLiteral("aevalsrc=if(gte(t\\,%1)*lt(mod(t-%1\\,%2)\\,0.03)\\,"
                                          "0.8*sin(2*PI*1000*t)\\,0):s=48000:d=%3")
                               .arg(FirstClickMs / 1000.0).arg(ClickEveryMs / 1000.0).arg(FilmMs / 1000);
+    std::fflush(stdout); // before the child's figures
     const int exitCode = QProcess::execute(
         QStringLiteral("ffmpeg"),
         {"-v", "error", "-y", "-f", "lavfi", "-i",
@@ -75,15 +85,22 @@ QString MakeClickFilm(const QString& folder)
     return exitCode == 0 ? film : QString();
 }
 
+QDBusMessage CallPlayer(const QString& busName, const QString& interface, const QString& method,
+                        const QVariantList& arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(busName, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                       interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+}
+
 // The player's own Position in milliseconds, rounded as the link rounds it; none when it did not
 // answer.
 std::optional<long long> OwnPositionMs(const QString& busName)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(busName, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
-    call.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Position")});
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    const QDBusMessage reply =
+        CallPlayer(busName, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                   {QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Position")});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     bool ok = false;
@@ -116,28 +133,30 @@ struct Read {
     long long ms;
 };
 
-// How long after `heard` the first read at or past `clickMs` came; none when no read reached it.
+// How long after `heard` the first read at or past `clickMs` came, of the reads since shortly
+// before (the same click may come again after a seek back); none when no read reached it.
 std::optional<double> ReachedAfter(const std::vector<Read>& reads, int clickMs, Clock::time_point heard)
 {
     for (const Read& read : reads)
-        if (read.ms >= clickMs)
+        if (read.at > heard - std::chrono::milliseconds(400) && read.ms >= clickMs)
             return bench::Ms(read.at - heard);
     return std::nullopt;
 }
 
-// How far ahead of the sound each read was; the sound's place runs on from the last click heard
-// before the read.
+// How far ahead of the sound each read was, where the sound played on without a seek from one
+// click to the next: its place runs on from the click heard last.
 std::vector<double> AheadOfSound(const std::vector<Read>& reads,
                                  const std::vector<std::pair<Clock::time_point, int>>& heardClicks)
 {
     std::vector<double> ahead;
-    for (const Read& read : reads) {
-        std::optional<double> sound;
-        for (const auto& [heard, clickMs] : heardClicks)
-            if (heard <= read.at)
-                sound = clickMs + bench::Ms(read.at - heard);
-        if (sound)
-            ahead.push_back(double(read.ms) - *sound);
+    for (size_t i = 0; i + 1 < heardClicks.size(); ++i) {
+        const auto [heard, clickMs] = heardClicks[i];
+        const auto [nextHeard, nextMs] = heardClicks[i + 1];
+        if (nextMs - clickMs != ClickEveryMs || std::abs(bench::Ms(nextHeard - heard) - ClickEveryMs) > 50)
+            continue;
+        for (const Read& read : reads)
+            if (read.at >= heard && read.at < nextHeard)
+                ahead.push_back(double(read.ms) - (clickMs + bench::Ms(read.at - heard)));
     }
     return ahead;
 }
@@ -151,7 +170,9 @@ void Measure(const char* player, const QString& busName, MonitorRecorder& monito
     monitor.Pump(500);
     player::PlayerPlay();
     const auto start = Clock::now();
-    for (int tick = 1; tick * TickMs < FilmMs + 2000; ++tick) {
+    size_t jumped = 0;
+    Clock::time_point firstJump = Clock::time_point::max();
+    for (int tick = 1; tick * TickMs < 2 * FilmMs; ++tick) {
         monitor.Pump(int(std::max(0.0, bench::Ms(start + std::chrono::milliseconds(tick * TickMs) - Clock::now()))));
         const int linkMs = player::PlayerPosition();
         link.push_back({Clock::now(), linkMs});
@@ -161,6 +182,11 @@ void Measure(const char* player, const QString& busName, MonitorRecorder& monito
         own.push_back({Clock::now(), *ownMs});
         if (*ownMs > FilmMs - 500)
             break;
+        if (jumped < std::size(Jumps) && *ownMs >= Jumps[jumped].fromMs) {
+            firstJump = std::min(firstJump, Clock::now());
+            CallPlayer(busName, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seek"),
+                       {qlonglong(Jumps[jumped++].byMs) * 1000});
+        }
     }
     monitor.Pump(300);
 
@@ -191,11 +217,20 @@ void Measure(const char* player, const QString& busName, MonitorRecorder& monito
         linkLate.push_back(*linkLine);
         std::printf("  %6d ms   %+8.0f ms   %+8.0f ms\n", *click, *ownLine, *linkLine);
     }
-    std::printf("  %zu of %zu clicks heard\n", heardClicks.size(), clicks.size());
+    std::printf("  %zu clicks heard, with the seeks\n", heardClicks.size());
     bench::Print("  own Position: a line's due moment after its click", ownLate);
     bench::Print("  the link: a line's due moment after its click", linkLate);
-    bench::Print("  own Position at a read, ahead of the sound", AheadOfSound(own, heardClicks));
-    bench::Print("  the link at a read, ahead of the sound", AheadOfSound(link, heardClicks));
+    const auto ahead = [&](const char* what, const std::vector<Read>& reads) {
+        std::vector<Read> before, after;
+        for (const Read& read : reads)
+            (read.at < firstJump ? before : after).push_back(read);
+        bench::Print(qPrintable(QStringLiteral("  %1 ahead of the sound, before a seek").arg(what)),
+                     AheadOfSound(before, heardClicks));
+        bench::Print(qPrintable(QStringLiteral("  %1 ahead of the sound, after").arg(what)),
+                     AheadOfSound(after, heardClicks));
+    };
+    ahead("own Position at a read,", own);
+    ahead("the link at a read,", link);
 }
 
 bool StartSound(testsupport::PulseServer& sound, MonitorRecorder& monitor)
@@ -267,6 +302,7 @@ int MeasureVlcAsNobody()
         std::printf("\nVLC: skipped, no folder for the user nobody\n");
         return 0;
     }
+    std::fflush(stdout); // before the child's figures
     const int exitCode = QProcess::execute(
         QStringLiteral("setpriv"),
         {QStringLiteral("--reuid=%1").arg(NobodyId), QStringLiteral("--regid=%1").arg(NobodyId),
