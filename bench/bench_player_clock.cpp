@@ -196,10 +196,9 @@ void Measure(const char* player, const QString& busName, MonitorRecorder& monito
     std::vector<double> ownLate, linkLate;
     std::vector<std::pair<Clock::time_point, int>> heardClicks; // when, at what film time
     for (const Clock::time_point heard : ClicksHeard(monitor)) {
-        // The click nearest where the player's own clock put the film then.
-        const auto near = std::min_element(own.begin(), own.end(), [heard](const Read& a, const Read& b) {
-            return std::abs(bench::Ms(a.at - heard)) < std::abs(bench::Ms(b.at - heard));
-        });
+        // The click nearest where the player's own clock put the film then, by its first read
+        // after: one before may still be from before a seek.
+        const auto near = std::find_if(own.begin(), own.end(), [heard](const Read& read) { return read.at >= heard; });
         if (near == own.end())
             break;
         const double filmThen = double(near->ms) + bench::Ms(heard - near->at);
