@@ -1,5 +1,6 @@
 #include "platform/win32/MprisWindow.h"
 
+#include "platform/win32/PositionClock.h"
 #include "platform/win32/Windows.h"
 #include "player/bsp.h"
 
@@ -213,16 +214,29 @@ private:
 
     std::optional<LRESULT> Position(std::chrono::milliseconds bound)
     {
-        const auto value = Property(QStringLiteral("Position"), bound);
+        // One bound for the three questions together; the position last, as the moment its reply
+        // comes is the moment the answer is for.
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        const auto left = [deadline] {
+            return std::max(std::chrono::milliseconds(1),
+                            std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline - std::chrono::steady_clock::now()));
+        };
+        const auto status = Status(bound);
+        const auto rate = status ? Property(QStringLiteral("Rate"), left()) : std::nullopt;
+        const auto value = rate ? Property(QStringLiteral("Position"), left()) : std::nullopt;
         if (!value)
             return std::nullopt;
+        const bool playing = *status == bsp::BSP_StatusPlaying;
         bool ok = false;
         const qlonglong microseconds = value->toLongLong(&ok);
         if (!ok)
             return 0;
         // Players report frame times a microsecond short now and then: round, never truncate,
         // or a line due at exactly that frame waits a tick longer.
-        const long long milliseconds = std::llround(static_cast<double>(microseconds) / 1000.0);
+        const long long reported = std::llround(static_cast<double>(microseconds) / 1000.0);
+        const long long milliseconds =
+            clock_.Read(PositionClock::Clock::now(), reported, playing, rate->toDouble());
         return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
     }
 
@@ -235,6 +249,8 @@ private:
     }
 
     QString connection_;
+    // Players that move their position only now and then are followed between its changes.
+    PositionClock clock_;
     bool gone_ = false;
     // A call waited out its bound and no answer has come since.
     bool silent_ = false;

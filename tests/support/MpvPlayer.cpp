@@ -85,14 +85,16 @@ QString MpvPlayer::MakeFilm(const QString& folder, int seconds)
     return exitCode == 0 ? film : QString();
 }
 
-MpvPlayer::MpvPlayer(const QString& film)
+MpvPlayer::MpvPlayer(const QString& film, Sound sound)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
     testsupport::EndWithTest(process_);
     process_.start(QStringLiteral("mpv"),
                    {QStringLiteral("--no-config"), QStringLiteral("--script=/etc/mpv/scripts/mpris.so"),
-                    QStringLiteral("--vo=null"), QStringLiteral("--ao=null"), QStringLiteral("--pause"),
+                    QStringLiteral("--vo=null"),
+                    sound == Sound::None ? QStringLiteral("--ao=null") : QStringLiteral("--ao=pulse"),
+                    QStringLiteral("--pause"),
                     QStringLiteral("--keep-open=yes"), QStringLiteral("--hr-seek=yes"),
                     QStringLiteral("--really-quiet"), film});
     if (!process_.waitForStarted())

@@ -13,9 +13,12 @@ public:
     // ffmpeg failed.
     static QString MakeFilm(const QString& folder, int seconds = 10);
 
+    enum class Sound { None, ToSoundServer };
+
     // Starts mpv paused on the film and waits until it publishes the film's length on the bus;
-    // Ready() tells whether it did.
-    explicit MpvPlayer(const QString& film);
+    // Ready() tells whether it did. The film's sound goes nowhere unless it is to be heard on
+    // the sound server that PULSE_SERVER names.
+    explicit MpvPlayer(const QString& film, Sound sound = Sound::None);
     ~MpvPlayer();
     MpvPlayer(const MpvPlayer&) = delete;
     MpvPlayer& operator=(const MpvPlayer&) = delete;

@@ -178,4 +178,15 @@ MonitorRecorder::Clock::time_point MonitorRecorder::ArrivalOf(size_t index) cons
     return when;
 }
 
+MonitorRecorder::Clock::time_point MonitorRecorder::PlayedAt(size_t index) const
+{
+    const auto span = [](size_t samples) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(samples) / kRate));
+    };
+    Clock::time_point start = Clock::time_point::max();
+    for (const auto& [first, time] : arrivals_)
+        start = std::min(start, time - span(first));
+    return start + span(index);
+}
+
 } // namespace testsupport

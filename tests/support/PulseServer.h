@@ -47,6 +47,10 @@ public:
     size_t EndOfLoud(int threshold) const;
     // When the sample at this index arrived.
     Clock::time_point ArrivalOf(size_t index) const;
+    // When the sink played the sample at this index. The sink plays at a steady rate, so that is
+    // the stream's start plus the sample's place in it; a block reaches the recorder no earlier
+    // than its first sample played, so the earliest start any block implies is the closest.
+    Clock::time_point PlayedAt(size_t index) const;
     size_t Size() const { return samples_.size(); }
     const std::vector<int16_t>& Samples() const { return samples_; }
 

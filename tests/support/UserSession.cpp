@@ -52,13 +52,6 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// How long the sink takes to play this many samples.
-Clock::duration SampleSpan(size_t samples)
-{
-    return std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(double(samples) / testsupport::MonitorRecorder::kRate));
-}
-
 } // namespace
 
 UserSession::~UserSession()
@@ -434,12 +427,7 @@ int UserSession::FilmMsAt(Clock::time_point moment) const
 
 Clock::time_point UserSession::TimeOfSample(size_t index) const
 {
-    // The sink plays at a steady rate, so a sample's time is the origin plus its place in the
-    // stream; each block reaches the recorder no earlier than its first sample played, so the
-    // earliest origin any block implies is the closest.
-    for (; originScannedTo_ < monitor_.Size(); originScannedTo_ += 64)
-        origin_ = std::min(origin_, monitor_.ArrivalOf(originScannedTo_) - SampleSpan(originScannedTo_));
-    return origin_ + SampleSpan(index);
+    return monitor_.PlayedAt(index);
 }
 
 std::vector<UserSession::Sound> UserSession::Sounds(int threshold) const

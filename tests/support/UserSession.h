@@ -154,7 +154,5 @@ private:
     Clock::time_point launchedAt_{};
     Clock::time_point windowShownAt_{};
     std::vector<ClockTie> ties_;
-    mutable Clock::time_point origin_ = Clock::time_point::max();
-    mutable size_t originScannedTo_ = 0;
     QString error_;
 };
