@@ -68,9 +68,8 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers)
 // may come up where the form never hears it).
 class KeyPreview : public QObject {
 public:
-    explicit KeyPreview(TForm* form) : QObject(form), form_(form), ctrlRepeat_(this)
+    explicit KeyPreview(TForm* form) : QObject(form), form_(form)
     {
-        ctrlRepeat_.setInterval(kRepeatDelayMs);
         connect(&ctrlRepeat_, &QTimer::timeout, this, [this] { RepeatCtrl(); });
         qApp->installEventFilter(this);
     }
