@@ -1,5 +1,5 @@
 // The main window and the About box as the user meets them: every control's place, size,
-// caption, tab order and first state; the menu; F1 and Alt+H wherever the focus is; the About
+// caption, tab order and first state; the menu; F1, Alt+H and Enter on a button; the About
 // box shown modally and closed every way. The windows are built as the program starts them, on
 // a scripted speech engine and player.
 #include "platform/vcl/Appearance.h"
@@ -16,8 +16,12 @@
 #include <QFocusFrame>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,7 +33,7 @@ struct Control {
     const char* name;
     WidgetOf widget;
     WidgetOf container;
-    QRect place; // a width of -1: the control fits its caption
+    QRect place; // a width of -1: the control fits its caption, or spans the client area
     QString caption;
     int tabOrder; // -1: none
     bool tabStop;
@@ -44,7 +48,7 @@ const std::vector<Control>& Layout()
 {
     using namespace ui;
     static const std::vector<Control> controls = {
-        {"Bevel1", [] { return Form1->Bevel1; }, MainClient, {0, 0, 536, 2}, "", -1, false, true},
+        {"Bevel1", [] { return Form1->Bevel1; }, MainClient, {0, 0, -1, 2}, "", -1, false, true},
         {"Button1", [] { return Form1->Button1; }, MainClient, {226, 282, 75, 25}, "Start", 0, true, false},
         {"Button2", [] { return Form1->Button2; }, MainClient, {226, 234, 75, 25}, "Otevřít titulky", 1, true, false},
         {"hlasstatic", [] { return Form1->hlasstatic; }, MainClient, {64, 48, 31, 17}, "&Hlas", 2, false, true},
@@ -423,11 +427,17 @@ private slots:
         QList<QRect> before;
         for (QWidget* control : controls)
             before << PlaceIn(control, ui::Form1->ClientArea());
+        // The line under the menu reaches the client area's right edge, at first and after.
+        QCOMPARE(before[controls.indexOf(ui::Form1->Bevel1)], QRect(0, 0, ui::Form1->ClientArea()->width(), 2));
         for (const QSize size : {QSize(300, 200), QSize(900, 700)}) {
             ui::Form1->resize(size);
             QTRY_COMPARE(ui::Form1->size(), size);
-            for (int i = 0; i < controls.size(); ++i)
-                QCOMPARE(PlaceIn(controls[i], ui::Form1->ClientArea()), before[i]);
+            for (int i = 0; i < controls.size(); ++i) {
+                const QRect place = controls[i] == ui::Form1->Bevel1
+                                        ? QRect(0, 0, ui::Form1->ClientArea()->width(), 2)
+                                        : before[i];
+                QCOMPARE(PlaceIn(controls[i], ui::Form1->ClientArea()), place);
+            }
         }
     }
 
@@ -473,6 +483,57 @@ private slots:
         QCOMPARE(errors, QStringList());
         QVERIFY(boxes.Boxes().isEmpty());
         QVERIFY(ui::Form1->isVisible());
+    }
+
+    void f1OpensAnExecutableManualWithoutRunningIt()
+    {
+        RecordingManual manual(true);
+        QVERIFY(QDir::setCurrent(manual.Folder()));
+        QTest::keyClick(ui::Form1->hlaslist, Qt::Key_F1);
+        QTRY_COMPARE_WITH_TIMEOUT(manual.Openings(), 1, 10000);
+        QVERIFY(!manual.Ran());
+    }
+
+    void missingManualSaysWhereItWasLookedFor()
+    {
+        QTemporaryDir empty;
+        QVERIFY(QDir::setCurrent(empty.path()));
+        // The standard error stream goes to a file while F1 is pressed.
+        QTemporaryFile said;
+        QVERIFY(said.open());
+        std::fflush(stderr);
+        const int stream = dup(STDERR_FILENO);
+        dup2(said.handle(), STDERR_FILENO);
+        QTest::keyClick(ui::Form1->hlaslist, Qt::Key_F1);
+        std::fflush(stderr);
+        dup2(stream, STDERR_FILENO);
+        close(stream);
+
+        QFile written(said.fileName()); // at its start: `said` shares its offset with the stream
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter(QStringLiteral("manual")),
+                 QStringList{"Kavenor: no manual at " + QDir::current().filePath("kavenor.txt")});
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Vyber hlas") << "vyberhlasbtn";
+        QTest::newRow("Otevřít titulky") << "Button2";
+        QTest::newRow("Start") << "Button1";
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, control);
+        auto* button = static_cast<vcl::TButton*>(ControlNamed(control));
+        int clicks = 0;
+        button->OnClick = [&] { ++clicks; };
+        button->SetEnabled(true);
+        button->SetFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicks, 1);
     }
 
     void altHFocusesTheVoiceList_data()

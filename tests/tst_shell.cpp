@@ -1,8 +1,10 @@
 // The file-existence test and the shell's "open": programs started detached, documents opened
-// with the desktop's program for them.
+// with the desktop's program for them and never run.
 #include "support/TestMain.h"
 
 #include "platform/win32/Windows.h"
+#include "support/RecordingManual.h"
+#include "ui/Unit1.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,30 +114,46 @@ private slots:
         QVERIFY(!QFile::exists(Path("x")));
     }
 
-    void opensADocumentWithTheDesktopsProgram()
+    void startsAnElfProgram()
     {
-        // A desktop of the test's own whose program for plain text records what it is given.
-        const QString out = Path("opened");
-        QVERIFY(QDir().mkpath(Path("xdg/data/applications")));
-        QVERIFY(QDir().mkpath(Path("xdg/config")));
-        QVERIFY(WriteFile(Path("xdg/data/applications/kavenor-test-viewer.desktop"),
-                          "[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=text/plain;\n"
-                          "Exec=" + Path("program").toUtf8() + " %f\n"));
-        QVERIFY(WriteFile(Path("xdg/config/mimeapps.list"),
-                          "[Default Applications]\ntext/plain=kavenor-test-viewer.desktop\n"));
-        qputenv("XDG_DATA_HOME", Path("xdg/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", Path("xdg/config").toUtf8());
-        qputenv("DISPLAY", ":424"); // xdg-open asks the desktop's files only for a display
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qunsetenv("DESKTOP_SESSION");
-        qputenv("KAVENOR_TEST_OUT", out.toUtf8());
+        const QString program = Path("toucher");
+        const QString touched = Path("touched");
+        QFile::remove(program);
+        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/touch"), program));
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+
+        const win32::HINSTANCE result = win32::ShellExecuteA(
+            nullptr, "open", program.toUtf8().constData(), touched.toUtf8().constData(), "", win32::SW_SHOW);
+        QVERIFY(result > 32);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(touched), 10000);
+    }
+
+    // The manual holds a "#!" line; with the execute bit, as files from FAT, NTFS and CIFS mounts
+    // carry it, it is still a document.
+    void opensADocumentWithTheDesktopsProgramNeverRunsIt_data()
+    {
+        QTest::addColumn<bool>("executable");
+        QTest::newRow("plain") << false;
+        QTest::newRow("with the execute bit") << true;
+    }
+    void opensADocumentWithTheDesktopsProgramNeverRunsIt()
+    {
+        QFETCH(bool, executable);
+        RecordingManual manual(executable);
+        QVERIFY(QDir::setCurrent(manual.Folder()));
 
         const win32::HINSTANCE result =
-            win32::ShellExecuteA(nullptr, "open", "film.txt", "", "", win32::SW_SHOW);
+            win32::ShellExecuteA(nullptr, "open", ui::ManualFileName, "", "", win32::SW_SHOW);
+        QVERIFY(QDir::setCurrent(folder_.path()));
         QVERIFY(result > 32);
-        const QStringList lines = WaitForLines(out);
-        QVERIFY2(!lines.isEmpty(), "xdg-open did not open the document");
-        QCOMPARE(lines.first(), "arg:" + Path("film.txt"));
+        QTRY_VERIFY2_WITH_TIMEOUT(!manual.Opened().isEmpty(), "xdg-open did not open the document", 10000);
+        QCOMPARE(manual.Opened(), QStringList{manual.Path()});
+        QVERIFY(!manual.Ran());
+    }
+
+    void missingFileIsNotFound()
+    {
+        QCOMPARE(win32::ShellExecuteA(nullptr, "open", "absent.txt", "", "", win32::SW_SHOW), win32::SE_ERR_FNF);
     }
 };
 

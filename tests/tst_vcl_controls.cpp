@@ -1,6 +1,7 @@
 // The controls the program's windows are built from, driven by key and mouse events on the real
 // widgets: the track bar's bounds and change event, the list box's user-only selection event,
-// incremental search, double click and character keys, and the form's key preview.
+// incremental search, double click and character keys, Enter on a button, and the form's key
+// preview with the repeats of a held Ctrl.
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Controls.h"
@@ -390,6 +391,75 @@ private slots:
         QTest::keyPress(bar_, Qt::Key_Right);
         QCOMPARE(bar_->Position(), 0);
         QCOMPARE(positions_, Ints{});
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("otherIsDefault");
+        QTest::newRow("Return") << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false;
+        QTest::newRow("Return with another button the default") << int(Qt::Key_Return) << true;
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, otherIsDefault);
+        auto* focused = new vcl::TButton(form_.get(), QStringLiteral("Focused"), 10, 120, 75, 25);
+        auto* other = new vcl::TButton(form_.get(), QStringLiteral("Other"), 100, 120, 75, 25);
+        focused->show(); // made after the window was shown
+        other->show();
+        if (otherIsDefault)
+            other->SetDefault();
+        focused->OnClick = [this] { events_ << "focused"; };
+        other->OnClick = [this] { events_ << "other"; };
+        form_->SetKeyPreview(true);
+        form_->OnKeyDown = [this](uint16_t& code, vcl::TShiftState) { events_ << "down " + QString::number(code); };
+        focused->SetFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+
+        QTest::keyClick(focused, Qt::Key(key));
+
+        QCOMPARE(events_, (QStringList{"down 13", "focused"}));
+    }
+
+    // X11 repeats no modifier; a held Ctrl repeats all the same, and each repeat is previewed.
+    void heldCtrlRepeatsUntilItEnds_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("Ctrl comes up") << "release";
+        QTest::newRow("another key goes down") << "other key";
+        QTest::newRow("the window loses the keyboard") << "deactivate";
+    }
+    void heldCtrlRepeatsUntilItEnds()
+    {
+        QFETCH(QString, end);
+        int ctrlDowns = 0;
+        form_->SetKeyPreview(true);
+        form_->OnKeyDown = [&](uint16_t& code, vcl::TShiftState shift) {
+            if (code == vcl::VK_CONTROL && shift == vcl::ssCtrl)
+                ++ctrlDowns;
+        };
+        bar_->setFocus();
+
+        QTest::keyPress(bar_, Qt::Key_Control);
+        QCOMPARE(ctrlDowns, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(ctrlDowns >= 3, 10000);
+
+        QWidget elsewhere;
+        if (end == "release") {
+            QTest::keyRelease(bar_, Qt::Key_Control);
+        } else if (end == "other key") {
+            QTest::keyPress(bar_, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        }
+        const int downs = ctrlDowns;
+        QTest::qWait(1500); // three times the delay before a key repeats
+        QCOMPARE(ctrlDowns, downs);
+        QCOMPARE(errors_, QStringList{});
     }
 };
 

@@ -86,6 +86,9 @@ class VoiceControlsTest : public WindowTest {
             QFAIL(qPrintable("unknown action " + action));
     }
 
+    // The voice chosen, the subtitles opened and Start pressed, with the window active again.
+    void StartFilm(TempFiles& files, const std::string& subtitles);
+
     int Selections() const { return int(engine_->log.filter(QRegularExpression("^Select ")).size()); }
     qsizetype FirstSelection() const
     {
@@ -112,6 +115,7 @@ private slots:
 
     void ctrlBeforeSelectionDoesNothing();
     void ctrlSilencesTheLineAndTheNextIsSpoken();
+    void heldCtrlKeepsSpeechSilent();
 };
 
 void VoiceControlsTest::selectionPutsTheVoiceOnTheSliders_data()
@@ -422,20 +426,27 @@ void VoiceControlsTest::ctrlBeforeSelectionDoesNothing()
     QCOMPARE(errors_, QStringList{});
 }
 
-void VoiceControlsTest::ctrlSilencesTheLineAndTheNextIsSpoken()
+void VoiceControlsTest::StartFilm(TempFiles& files, const std::string& subtitles)
 {
     QVERIFY(OpenWindow());
     Act("button");
-    TempFiles files;
-    const std::string path = files.Write("film.txt", "00:00:01:Prvni radek\n00:00:02:Druhy radek\n");
+    const std::string path = files.Write("film.txt", subtitles);
     AnswerFileDialog([path](QFileDialog& dialog) { TypeFileName(dialog, path); });
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QVERIFY(form_->Timer->Enabled());
     form_->activateWindow(); // as a window manager does once the file dialog has gone
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    const auto player = playerClass_->Window();
     engine_->log.clear();
+}
+
+void VoiceControlsTest::ctrlSilencesTheLineAndTheNextIsSpoken()
+{
+    TempFiles files;
+    StartFilm(files, "00:00:01:Prvni radek\n00:00:02:Druhy radek\n");
+    if (QTest::currentTestFailed())
+        return;
+    const auto player = playerClass_->Window();
 
     player->position = 1000;
     QTRY_COMPARE(engine_->Queued(), QStringList{"Prvni radek"});
@@ -447,6 +458,30 @@ void VoiceControlsTest::ctrlSilencesTheLineAndTheNextIsSpoken()
     QTRY_COMPARE(engine_->Queued(), QStringList{"Druhy radek"});
 
     QCOMPARE(engine_->log, (QStringList{"TextData Prvni radek", "AudioReset", "TextData Druhy radek"}));
+    QCOMPARE(errors_, QStringList{});
+}
+
+// The keyboard repeats a held Ctrl, and each repeat silences speech again: a line that falls due
+// while Ctrl is held is cut short at the next repeat, and once Ctrl is up lines are heard again.
+void VoiceControlsTest::heldCtrlKeepsSpeechSilent()
+{
+    TempFiles files;
+    StartFilm(files, "00:00:01:Prvni radek\n00:00:02:Druhy radek\n");
+    if (QTest::currentTestFailed())
+        return;
+    const auto player = playerClass_->Window();
+    form_->speedtb->SetFocus();
+
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Control);
+    player->position = 1000;
+    QTRY_VERIFY(engine_->log.contains("TextData Prvni radek"));
+    QTRY_COMPARE_WITH_TIMEOUT(engine_->Queued(), QStringList{}, 10000);
+
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+    player->position = 2000;
+    QTRY_COMPARE(engine_->Queued(), QStringList{"Druhy radek"});
+    QTest::qWait(1500); // three times the delay before a key repeats
+    QCOMPARE(engine_->Queued(), QStringList{"Druhy radek"});
     QCOMPARE(errors_, QStringList{});
 }
 

@@ -3,6 +3,9 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace ui {
 
 void TForm1::Konec1Click()
@@ -12,9 +15,14 @@ void TForm1::Konec1Click()
 
 void TForm1::Nvod1Click()
 {
-    // Whatever the shell shows when it cannot open the manual is all the user is told. Our
-    // window is no window of the shell's, so none is named as the parent of what it shows.
-    win32::ShellExecuteA(nullptr, "open", ManualFileName, "", "", win32::SW_SHOW);
+    // Whatever the shell shows when it cannot open the manual is all the user is told; where the
+    // manual was looked for goes to the standard error stream. Our window is no window of the
+    // shell's, so none is named as the parent of what it shows.
+    if (win32::ShellExecuteA(nullptr, "open", ManualFileName, "", "", win32::SW_SHOW) != win32::SE_ERR_FNF)
+        return;
+    std::error_code noFolder; // the current folder is gone: the name alone is all there is
+    const std::filesystem::path where = std::filesystem::absolute(ManualFileName, noFolder);
+    std::fprintf(stderr, "Kavenor: no manual at %s\n", noFolder ? ManualFileName : where.c_str());
 }
 
 void TForm1::Oprogramu1Click()

@@ -67,6 +67,7 @@ TForm1::TForm1()
     Oprogramu1->OnClick = [this] { Oprogramu1Click(); };
 
     Bevel1 = new vcl::TBevel(this, 0, 0, 536, 2, vcl::TBevelCut::Raised);
+    Bevel1->SetAlign(vcl::alTop);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, hlaslist);

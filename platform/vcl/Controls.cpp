@@ -186,6 +186,35 @@ void TButton::SetDefault()
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QPushButton::click);
 }
 
+namespace {
+
+bool IsEnter(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+bool TButton::event(QEvent* event)
+{
+    // Keeps Enter from the default button's shortcut, so the key reaches this button.
+    if (event->type() == QEvent::ShortcutOverride && IsEnter(static_cast<QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return TControl<QPushButton>::event(event);
+}
+
+void TButton::keyPressEvent(QKeyEvent* event)
+{
+    // Qt clicks at Enter only a dialog's buttons; the platform clicks whichever button has the
+    // focus, in any window.
+    if (IsEnter(*event))
+        click();
+    else
+        TControl<QPushButton>::keyPressEvent(event);
+}
+
 void TButton::SetCancel()
 {
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
@@ -291,7 +320,7 @@ void TListBox::keyPressEvent(QKeyEvent* event)
         if (key == 0)
             return; // the handler kept the character from the list
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (IsEnter(*event))
         return; // a list box does nothing with Enter
     if (event->key() == Qt::Key_Backspace || IsSearchCharacter(*event)) {
         Search(*event);

@@ -114,6 +114,11 @@ public:
     // A result other than none closes the modal form the button is on once it is pressed.
     void SetModalResult(int result) { modalResult_ = result; }
 
+protected:
+    // Enter presses the focused button, before any default button.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     int modalResult_ = mrNone;
 };

@@ -5,10 +5,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace vcl {
 
 namespace {
+
+// How long a key is held before it repeats: the platform's usual delay.
+constexpr int kRepeatDelayMs = 500;
 
 // The platform's virtual-key code of a key; 0 for a key without one of its own here.
 uint16_t VirtualKeyOf(int key)
@@ -53,26 +60,79 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers)
            ((modifiers & Qt::ControlModifier) ? ssCtrl : 0);
 }
 
+// X11 repeats no modifier key, where the platform the program was made for repeats a held Ctrl
+// like any other key, and the program relies on that: each repeat silences speech again, so a
+// held Ctrl keeps a line that falls due from being heard. The preview makes those repeats itself,
+// from the usual delay at the keyboard's repeat rate, until Ctrl comes up, another key goes down
+// (the platform repeats only the last key) or the form stops being the active window (the key
+// may come up where the form never hears it).
 class KeyPreview : public QObject {
 public:
     explicit KeyPreview(TForm* form) : QObject(form), form_(form)
     {
+        connect(&ctrlRepeat_, &QTimer::timeout, this, [this] { RepeatCtrl(); });
         qApp->installEventFilter(this);
     }
 
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !form_->OnKeyDown || !IsFirstReceiver(receiver))
+        FollowCtrl(receiver, *event);
+        if (event->type() != QEvent::KeyPress || !IsFirstReceiver(receiver))
             return false;
         const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
         const uint16_t code = VirtualKeyOf(keyEvent.key());
         uint16_t key = code;
-        const TShiftState shift = ShiftOf(keyEvent.modifiers());
-        Application->Guard([&] { form_->OnKeyDown(key, shift); });
+        Preview(key, ShiftOf(keyEvent.modifiers()));
         return code != 0 && key == 0; // the handler kept the key from the control
     }
 
 private:
+    void Preview(uint16_t& key, TShiftState shift)
+    {
+        if (form_->OnKeyDown)
+            Application->Guard([&] { form_->OnKeyDown(key, shift); });
+    }
+
+    // Starts and stops the repeats of a held Ctrl.
+    void FollowCtrl(QObject* receiver, const QEvent& event)
+    {
+        switch (event.type()) {
+        case QEvent::KeyPress: {
+            if (!IsFirstReceiver(receiver))
+                return;
+            const auto& key = static_cast<const QKeyEvent&>(event);
+            // A platform that repeats Ctrl itself needs no repeats of ours.
+            if (key.key() == Qt::Key_Control && !key.isAutoRepeat())
+                ctrlRepeat_.start(kRepeatDelayMs);
+            else
+                ctrlRepeat_.stop();
+            return;
+        }
+        case QEvent::KeyRelease:
+            if (static_cast<const QKeyEvent&>(event).key() == Qt::Key_Control)
+                ctrlRepeat_.stop();
+            return;
+        case QEvent::WindowDeactivate:
+        case QEvent::Hide:
+            if (receiver == form_)
+                ctrlRepeat_.stop();
+            return;
+        default:
+            return;
+        }
+    }
+
+    void RepeatCtrl()
+    {
+        if (!form_->isActiveWindow()) {
+            ctrlRepeat_.stop();
+            return;
+        }
+        ctrlRepeat_.setInterval(1000 / std::max(1, QGuiApplication::styleHints()->keyboardAutoRepeatRate()));
+        uint16_t key = VK_CONTROL;
+        Preview(key, ssCtrl);
+    }
+
     // A key goes first to the window's focused control, or to the window when none has the
     // focus, and then on to their parents; the preview is for the first delivery alone.
     bool IsFirstReceiver(QObject* receiver) const
@@ -84,6 +144,7 @@ private:
     }
 
     TForm* form_;
+    QTimer ctrlRepeat_;
 };
 
 } // namespace

@@ -25,6 +25,26 @@ TBevel::TBevel(QWidget* parent, int left, int top, int width, int height, TBevel
     setGeometry(left, top, width, height);
 }
 
+void TBevel::SetAlign(TAlign align)
+{
+    align_ = align;
+    parentWidget()->installEventFilter(this);
+    if (align_ == alTop)
+        FollowParent();
+}
+
+bool TBevel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (align_ == alTop && watched == parentWidget() && event->type() == QEvent::Resize)
+        FollowParent();
+    return false;
+}
+
+void TBevel::FollowParent()
+{
+    setGeometry(0, 0, parentWidget()->width(), height());
+}
+
 void TBevel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

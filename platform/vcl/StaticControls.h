@@ -11,17 +11,26 @@ namespace vcl {
 
 enum class TBevelCut { None, Lowered, Raised };
 
+// How a control follows its parent's size: not at all, or across the parent's top edge at its
+// own height, as wide as the parent whatever size the parent takes.
+enum TAlign { alNone, alTop };
+
 // A frame drawn with a light and a dark edge; two pixels high it is a line across the window.
 class TBevel : public QWidget {
 public:
     TBevel(QWidget* parent, int left, int top, int width, int height,
            TBevelCut style = TBevelCut::Lowered);
+    void SetAlign(TAlign align);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void FollowParent();
+
     TBevelCut style_;
+    TAlign align_ = alNone;
 };
 
 // A plain area holding other controls, framed by an outer and an inner bevel.

@@ -1,7 +1,9 @@
 #include "platform/win32/Windows.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 
 #include <map>
@@ -14,7 +16,6 @@ namespace {
 
 // What ShellExecuteA returns, as the shell reports it.
 constexpr HINSTANCE ShellStarted = 42;
-constexpr HINSTANCE ShellFileNotFound = 2;
 constexpr HINSTANCE ShellNoAssociation = 31;
 
 std::map<std::string, std::string>& PathMap()
@@ -27,6 +28,23 @@ std::string Resolve(const std::string& path)
 {
     auto it = PathMap().find(path);
     return it == PathMap().end() ? path : it->second;
+}
+
+// Whether the shell starts the file as a program rather than opening it as a document. The
+// platform the program was made for tells the two apart by the file's type, which its name
+// gives, and never by attributes: every file on a FAT, NTFS or CIFS mount and many from archives
+// carry the execute bit, so that bit alone would run a manual that holds a "#!" line. A program
+// here has a name no file type claims (kavenor.txt is plain text whatever it holds) and starts
+// as one, an ELF image or a "#!" line; only then does the execute bit decide.
+bool IsProgram(const QFileInfo& file)
+{
+    if (!file.isFile() || !QMimeDatabase().mimeTypesForFileName(file.fileName()).isEmpty())
+        return false;
+    QFile content(file.absoluteFilePath());
+    if (!content.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = content.read(4);
+    return (start == "\x7f" "ELF" || start.startsWith("#!")) && file.isExecutable();
 }
 
 QString Text(const char* text)
@@ -56,13 +74,13 @@ HINSTANCE ShellExecuteA(HWND, const char* verb, const char* file, const char* pa
     if (verb && *verb && QString::fromLatin1(verb).compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
         return ShellNoAssociation;
     if (!file || !*file)
-        return ShellFileNotFound;
+        return SE_ERR_FNF;
     const QFileInfo target(QDir::current().absoluteFilePath(QString::fromStdString(Resolve(file))));
     if (!target.exists())
-        return ShellFileNotFound;
+        return SE_ERR_FNF;
 
     bool started;
-    if (target.isFile() && target.isExecutable()) {
+    if (IsProgram(target)) {
         QString folder = Text(directory);
         if (folder.isEmpty())
             folder = QDir::currentPath();

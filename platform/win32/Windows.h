@@ -25,6 +25,8 @@ using DWORD_PTR = uintptr_t;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT SMTO_NORMAL = 0x0000;
 constexpr int SW_SHOW = 5;
+// What ShellExecuteA gives when there is no file by the name.
+constexpr HINSTANCE SE_ERR_FNF = 2;
 
 // A top-level window as the registry sees it.
 class Window {
@@ -62,9 +64,10 @@ BOOL SetForegroundWindow(HWND window);
 // True only when something that is not a folder exists at the path.
 bool FileExists(const std::string& path);
 
-// With the verb "open" (or none): an executable file is started detached, with the parameters
-// as its arguments (split as a command line is, never through a shell) and the folder as its
-// working folder; any other file is opened with the desktop's program for it (xdg-open). A
+// With the verb "open" (or none): a program (an executable ELF image or "#!" script whose name
+// no file type claims) is started detached, with the parameters as its arguments (split as a
+// command line is, never through a shell) and the folder as its working folder; any other file
+// is a document, opened with the desktop's program for it (xdg-open) whatever its mode bits. A
 // relative name is taken from the current folder; the parent and the show mode change nothing
 // here. Greater than 32 when the start was set off; the program never reads it.
 HINSTANCE ShellExecuteA(HWND parent, const char* verb, const char* file, const char* parameters,
