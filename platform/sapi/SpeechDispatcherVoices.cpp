@@ -1,5 +1,6 @@
 #include "platform/sapi/SpeechDispatcherVoices.h"
 
+#include "platform/sapi/FestivalServer.h"
 #include "platform/sapi/SpeechDispatcherConnection.h"
 #include "platform/sapi/TtsEngine.h"
 
@@ -85,6 +86,9 @@ std::vector<SpeechDispatcherVoice> SpeechDispatcherVoices()
     // alone, and its result is dropped.
     auto listing = std::make_shared<Listing>();
     std::thread([listing] {
+        // Before the service is started: its Festival module looks for a Festival server once, as
+        // it starts.
+        ServeFestivalForSpeechDispatcher();
         std::vector<SpeechDispatcherVoice> voices;
         if (SPDConnection* connection = OpenSpeechDispatcher("voices")) {
             voices = ListVoices(connection);
