@@ -35,6 +35,8 @@ namespace {
 constexpr int kLoud = 1000;
 // Long enough for Festival to start speaking on a loaded machine.
 constexpr int kAnswerMs = 20000;
+// Long enough for a service started again to load its Festival module on a loaded machine.
+constexpr int kRestartMs = 2 * kAnswerMs;
 // Longer than Festival's pauses inside a sentence and between queued texts: what follows such a
 // pause belongs to the same stretch of speech.
 constexpr int kPauseMs = 1500;
@@ -383,7 +385,7 @@ private slots:
         QString error;
         QVERIFY2(service_.StartAgain(&error), qPrintable(error));
         const size_t back = monitor_.Size();
-        for (int waited = 0; waited < kAnswerMs && ui::PendingCue.DueTime == 1000; waited += 100)
+        for (int waited = 0; waited < kRestartMs && ui::PendingCue.DueTime == 1000; waited += 100)
             tick();
         QCOMPARE(ui::PendingCue.DueTime, 30000);
         QVERIFY2(Hear(back), "the held line was not heard");
