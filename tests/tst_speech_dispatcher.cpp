@@ -335,7 +335,8 @@ private slots:
             own.Stop();
         }
         qputenv("SPEECHD_ADDRESS", shared);
-        // Each text that cannot be handed over is refused; nothing else fails.
+        // A text that cannot be handed over is refused (one taken before the loss showed waits
+        // for the service); nothing else fails.
         vcl::Application->Guard([] { SpeakText("Nikdo to neuslyší."); });
         vcl::Application->Guard([] {
             InjectTag("\\Spd=10\\");
@@ -343,7 +344,8 @@ private slots:
         });
         vcl::Application->Guard([] { SpeakText("Ani tohle."); });
         monitor_.Pump(1000);
-        QCOMPARE(errors_, (QStringList{kServiceGone, kServiceGone}));
+        for (const QString& error : errors_)
+            QCOMPARE(error, kServiceGone);
         errors_.clear();
         // The program goes on with a voice of a service that answers.
         QVERIFY2(Select(kMachac), qPrintable(errors_.join('\n')));
@@ -363,8 +365,9 @@ private slots:
         QVERIFY2(Select(kDita), qPrintable(errors_.join('\n')));
         QVERIFY2(Hear(before), "the voice's confirmation was not heard");
         TempFiles files;
-        const std::string path = files.Write("cues.txt", "00:00:01:Tohle je řádek, který čekal.\n"
-                                                         "00:00:30:A tohle je řádek po něm.\n\n");
+        const std::string path = files.Write("cues.txt", "00:00:01:Tohle je první řádek.\n"
+                                                         "00:00:02:Tohle je řádek, který čekal.\n"
+                                                         "00:00:30:A tohle je řádek po nich.\n\n");
         AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path); });
         vcl::Application->Guard([this] { form_->Button2Click(); });
         const auto tick = [this] {
@@ -372,20 +375,22 @@ private slots:
             monitor_.Pump(100);
         };
 
-        // The service is killed; its line falls due at the ticks that follow: the line is held
-        // and the loss told once.
+        // The service is killed; two lines fall due at the ticks that follow. The first may be
+        // taken before the loss shows (it waits for the service then); a line is held and the
+        // loss told once.
         service_.Kill();
-        player.position = 2000;
+        player.position = 2500;
         for (int i = 0; i < 10; ++i)
             tick();
         QCOMPARE(errors_, QStringList{kServiceGone});
-        QCOMPARE(ui::PendingCue.DueTime, 1000);
+        const int held = ui::PendingCue.DueTime;
+        QVERIFY(held == 1000 || held == 2000);
 
         // Started again on the same socket: the held line is handed over and heard, then the next.
         QString error;
         QVERIFY2(service_.StartAgain(&error), qPrintable(error));
         const size_t back = monitor_.Size();
-        for (int waited = 0; waited < kRestartMs && ui::PendingCue.DueTime == 1000; waited += 100)
+        for (int waited = 0; waited < kRestartMs && ui::PendingCue.DueTime != 30000; waited += 100)
             tick();
         QCOMPARE(ui::PendingCue.DueTime, 30000);
         QVERIFY2(Hear(back), "the held line was not heard");

@@ -14,8 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#include <poll.h>
-
 namespace sapi {
 
 namespace {
@@ -35,8 +33,7 @@ bool AppliesVolume(const SpeechDispatcherVoice& voice)
 constexpr std::chrono::milliseconds kReconnectPause{1000};
 
 // What the speaking object shares with its worker thread. Every call to the service is made on
-// that thread, since any of them may wait for it: the program's thread only queues, and looks
-// whether the service's end of the connection has closed.
+// that thread, since any of them may wait for it: the program's thread only queues.
 struct Channel {
     struct Text {
         std::string utf8;
@@ -47,21 +44,11 @@ struct Channel {
     std::mutex mutex;
     std::condition_variable changed;
     State state = State::Connecting;
-    // The connection's socket while the worker makes no call on it (so it stays open), else -1.
-    int idleSocket = -1;
     std::deque<Text> texts;
     bool cancel = false; // a discard not yet passed on
     bool closed = false;
     Settings settings;
 };
-
-// Whether the service's end of an idle connection has closed: it ended or was killed. Never
-// waits. Nothing else arrives between calls, as the connection asks for no events.
-bool Gone(int socket)
-{
-    pollfd watched{socket, POLLRDHUP, 0};
-    return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
-}
 
 bool Prepare(SPDConnection* connection, const SpeechDispatcherVoice& voice)
 {
@@ -101,7 +88,6 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
     {
         std::lock_guard lock(channel->mutex);
         channel->state = connection ? Channel::State::Ready : Channel::State::Failed;
-        channel->idleSocket = connection ? connection->socket : -1;
     }
     channel->changed.notify_all();
     if (!connection)
@@ -123,7 +109,6 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
             lock.lock();
             if (connection) {
                 channel->state = Channel::State::Ready;
-                channel->idleSocket = connection->socket;
                 channel->cancel = false; // nothing was said on this connection
                 fresh = true;
             }
@@ -137,7 +122,6 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
             break;
         if (channel->state == Channel::State::Lost)
             continue;
-        channel->idleSocket = -1;
         bool delivered;
         if (channel->cancel) {
             channel->cancel = false;
@@ -162,9 +146,7 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
             if (!delivered && !channel->cancel)
                 channel->texts.push_front(std::move(text));
         }
-        if (delivered)
-            channel->idleSocket = connection->socket;
-        else
+        if (!delivered)
             channel->state = Channel::State::Lost;
     }
     // Released: what it still says is not heard.
@@ -229,11 +211,6 @@ public:
             std::lock_guard lock(channel_->mutex);
             // A text the service cannot take now is refused, so the caller learns of it and
             // offers it again; the worker connects again meanwhile.
-            if (channel_->state == Channel::State::Ready && channel_->idleSocket >= 0 && Gone(channel_->idleSocket)) {
-                channel_->state = Channel::State::Lost;
-                channel_->idleSocket = -1;
-                channel_->changed.notify_all();
-            }
             if (channel_->state != Channel::State::Ready)
                 return SAPI_E_SPEECHDISPATCHERLOST;
             channel_->texts.push_back({std::move(utf8), channel_->settings});

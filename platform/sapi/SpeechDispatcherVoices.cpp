@@ -71,10 +71,8 @@ SPDConnection* OpenSpeechDispatcher(const char* connectionName)
     pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     char* error = nullptr;
     // The address from SPEECHD_ADDRESS, else the user's own service; started when it is not
-    // running, as the desktop's other clients do. Single mode: no thread of the library's own
-    // reads the socket, so a service that has gone leaves it readable at its end instead of
-    // closed behind the caller's back, and every reply is read by the call that asked for it.
-    SPDConnection* connection = spd_open2("kavenor", connectionName, nullptr, SPD_MODE_SINGLE,
+    // running, as the desktop's other clients do.
+    SPDConnection* connection = spd_open2("kavenor", connectionName, nullptr, SPD_MODE_THREADED,
                                           nullptr, 1, &error);
     std::free(error);
     return connection;
