@@ -1,17 +1,22 @@
 // Speech Dispatcher's voices beside espeak-ng's: a private Speech Dispatcher with Festival's Czech
 // voices, playing into a private PulseAudio null sink heard on its monitor; and the voice list
-// when no Speech Dispatcher can be reached.
+// when no Speech Dispatcher can be reached; the service killed and started again under the cue
+// timing.
 #include "platform/com/Com.h"
 #include "platform/sapi/SpeechDispatcherEngine.h"
 #include "platform/sapi/SpeechEngine.h"
 #include "platform/sapi/TtsEngine.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "platform/vcl/Application.h"
+#include "player/PlayerLink.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
+#include "support/FileDialogAnswer.h"
 #include "support/PulseServer.h"
+#include "support/ScriptedPlayer.h"
 #include "support/SpeechDispatcherServer.h"
 #include "support/SpeechSound.h"
+#include "support/TempFiles.h"
 #include "ui/Unit1.h"
 
 #include "support/TestMain.h"
@@ -30,6 +35,8 @@ namespace {
 constexpr int kLoud = 1000;
 // Long enough for Festival to start speaking on a loaded machine.
 constexpr int kAnswerMs = 20000;
+// Long enough for a service started again to load its Festival module on a loaded machine.
+constexpr int kRestartMs = 2 * kAnswerMs;
 // Longer than Festival's pauses inside a sentence and between queued texts: what follows such a
 // pause belongs to the same stretch of speech.
 constexpr int kPauseMs = 1500;
@@ -37,6 +44,7 @@ constexpr int kPauseMs = 1500;
 const QString kDita = QStringLiteral("Czech – dita (festival)");
 const QString kMachac = QStringLiteral("Czech – machac (festival)");
 const char* const kLine = "Dobrý večer, tady je zpráva o počasí na zítřek.";
+const QString kServiceGone = QStringLiteral("Speech Dispatcher has gone: speech is heard again once it runs");
 
 } // namespace
 
@@ -327,17 +335,70 @@ private slots:
             own.Stop();
         }
         qputenv("SPEECHD_ADDRESS", shared);
+        // A text that cannot be handed over is refused (one taken before the loss showed waits
+        // for the service); nothing else fails.
+        vcl::Application->Guard([] { SpeakText("Nikdo to neuslyší."); });
         vcl::Application->Guard([] {
-            SpeakText("Nikdo to neuslyší.");
             InjectTag("\\Spd=10\\");
-            SpeakText("Ani tohle.");
             StopSpeech();
         });
+        vcl::Application->Guard([] { SpeakText("Ani tohle."); });
         monitor_.Pump(1000);
-        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+        for (const QString& error : errors_)
+            QCOMPARE(error, kServiceGone);
+        errors_.clear();
         // The program goes on with a voice of a service that answers.
         QVERIFY2(Select(kMachac), qPrintable(errors_.join('\n')));
         QVERIFY2(Say(kLine), "the line was not heard");
+    }
+
+    void serviceStartedAgainSpeaksTheHeldLineAndLaterOnes()
+    {
+        // Only the test starts the service again: one that the voice started in its place would
+        // take the socket first.
+        qputenv("SPEECHD_CMD", "false");
+        const auto restore = qScopeGuard([] { qunsetenv("SPEECHD_CMD"); });
+        ScriptedPlayerClass playerClass("BSPlayer");
+        ScriptedPlayerWindow& player = *playerClass.Window();
+        player::PlayerWindow = win32::FindWindowA("BSPlayer", nullptr);
+        const size_t before = monitor_.Size();
+        QVERIFY2(Select(kDita), qPrintable(errors_.join('\n')));
+        QVERIFY2(Hear(before), "the voice's confirmation was not heard");
+        TempFiles files;
+        const std::string path = files.Write("cues.txt", "00:00:01:Tohle je první řádek.\n"
+                                                         "00:00:02:Tohle je řádek, který čekal.\n"
+                                                         "00:00:30:A tohle je řádek po nich.\n\n");
+        AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path); });
+        vcl::Application->Guard([this] { form_->Button2Click(); });
+        const auto tick = [this] {
+            vcl::Application->Guard([this] { form_->TimerTimer(); });
+            monitor_.Pump(100);
+        };
+
+        // The service is killed; two lines fall due at the ticks that follow. The first may be
+        // taken before the loss shows (it waits for the service then); a line is held and the
+        // loss told once.
+        service_.Kill();
+        player.position = 2500;
+        for (int i = 0; i < 10; ++i)
+            tick();
+        QCOMPARE(errors_, QStringList{kServiceGone});
+        const int held = ui::PendingCue.DueTime;
+        QVERIFY(held == 1000 || held == 2000);
+
+        // Started again on the same socket: the held line is handed over and heard, then the next.
+        QString error;
+        QVERIFY2(service_.StartAgain(&error), qPrintable(error));
+        const size_t back = monitor_.Size();
+        for (int waited = 0; waited < kRestartMs && ui::PendingCue.DueTime != 30000; waited += 100)
+            tick();
+        QCOMPARE(ui::PendingCue.DueTime, 30000);
+        QVERIFY2(Hear(back), "the held line was not heard");
+        const size_t later = Quiet();
+        player.position = 31000;
+        tick();
+        QVERIFY2(Hear(later), "the line after the held one was not heard");
+        QCOMPARE(errors_, QStringList{kServiceGone});
     }
 
     void noSpeechDispatcherListsEspeakVoicesAlone()

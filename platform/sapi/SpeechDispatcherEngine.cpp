@@ -12,7 +12,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace sapi {
@@ -28,6 +27,11 @@ bool AppliesVolume(const SpeechDispatcherVoice& voice)
     return voice.module != "festival";
 }
 
+// How often a service that has gone is looked for again; each look may start it, as the first
+// did. Soon enough that the held line is heard shortly after the service is back, seldom enough
+// that a service that cannot start is not started over and over.
+constexpr std::chrono::milliseconds kReconnectPause{1000};
+
 // What the speaking object shares with its worker thread. Every call to the service is made on
 // that thread, since any of them may wait for it: the program's thread only queues.
 struct Channel {
@@ -35,7 +39,7 @@ struct Channel {
         std::string utf8;
         Settings settings; // as when the text was queued: a later change applies to later texts
     };
-    enum class State { Connecting, Ready, Failed };
+    enum class State { Connecting, Ready, Lost, Failed };
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -57,6 +61,17 @@ bool Prepare(SPDConnection* connection, const SpeechDispatcherVoice& voice)
            spd_set_punctuation(connection, SPD_PUNCT_NONE) == 0;
 }
 
+// A connection set up for this voice, or null.
+SPDConnection* Connect(const SpeechDispatcherVoice& voice)
+{
+    SPDConnection* connection = OpenSpeechDispatcher("speech");
+    if (connection && !Prepare(connection, voice)) {
+        spd_close(connection);
+        return nullptr;
+    }
+    return connection;
+}
+
 void Apply(SPDConnection* connection, const Settings& s)
 {
     spd_set_voice_rate(connection, SpeechDispatcherRate(s.speed));
@@ -64,47 +79,81 @@ void Apply(SPDConnection* connection, const Settings& s)
     spd_set_volume(connection, SpeechDispatcherVolume(s.volume));
 }
 
-// Runs on the worker thread until the speaking object is released.
+// Runs on the worker thread until the speaking object is released. A connection whose service
+// has gone is closed, and a new one looked for until the service is back; the text that could
+// not be handed over is kept and goes first then.
 void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice& voice)
 {
-    SPDConnection* connection = OpenSpeechDispatcher("speech");
-    const bool ready = connection && Prepare(connection, voice);
+    SPDConnection* connection = Connect(voice);
     {
         std::lock_guard lock(channel->mutex);
-        channel->state = ready ? Channel::State::Ready : Channel::State::Failed;
+        channel->state = connection ? Channel::State::Ready : Channel::State::Failed;
     }
     channel->changed.notify_all();
-    if (!ready) {
-        if (connection)
-            spd_close(connection);
+    if (!connection)
         return;
-    }
-    std::optional<Settings> applied;
+    Settings applied;
+    bool fresh = true; // a new connection has the service's own settings, not yet ours
     for (;;) {
         std::unique_lock lock(channel->mutex);
-        channel->changed.wait(lock, [&] { return channel->closed || channel->cancel || !channel->texts.empty(); });
+        if (channel->state == Channel::State::Lost) {
+            lock.unlock();
+            if (connection)
+                spd_close(connection);
+            connection = nullptr;
+            lock.lock();
+            if (channel->changed.wait_for(lock, kReconnectPause, [&] { return channel->closed; }))
+                break;
+            lock.unlock();
+            connection = Connect(voice);
+            lock.lock();
+            if (connection) {
+                channel->state = Channel::State::Ready;
+                channel->cancel = false; // nothing was said on this connection
+                fresh = true;
+            }
+            continue;
+        }
+        channel->changed.wait(lock, [&] {
+            return channel->closed || channel->state == Channel::State::Lost || channel->cancel ||
+                   !channel->texts.empty();
+        });
         if (channel->closed)
             break;
+        if (channel->state == Channel::State::Lost)
+            continue;
+        bool delivered;
         if (channel->cancel) {
             channel->cancel = false;
             lock.unlock();
-            spd_cancel(connection);
-            continue;
+            delivered = spd_cancel(connection) == 0;
+            lock.lock();
+        } else {
+            Channel::Text text = std::move(channel->texts.front());
+            channel->texts.pop_front();
+            lock.unlock();
+            if (fresh || applied != text.settings) {
+                Apply(connection, text.settings);
+                applied = text.settings;
+                fresh = false;
+            }
+            // Message priority: the service queues our texts behind each other and no other
+            // client's message drops them (a text-priority one would be dropped by a screen
+            // reader's message).
+            delivered = spd_say(connection, SPD_MESSAGE, text.utf8.c_str()) >= 0;
+            lock.lock();
+            // Unless a discard came meanwhile, the text waits for the service's return.
+            if (!delivered && !channel->cancel)
+                channel->texts.push_front(std::move(text));
         }
-        const Channel::Text text = std::move(channel->texts.front());
-        channel->texts.pop_front();
-        lock.unlock();
-        if (applied != text.settings) {
-            Apply(connection, text.settings);
-            applied = text.settings;
-        }
-        // Message priority: the service queues our texts behind each other and no other client's
-        // message drops them (a text-priority one would be dropped by a screen reader's message).
-        spd_say(connection, SPD_MESSAGE, text.utf8.c_str());
+        if (!delivered)
+            channel->state = Channel::State::Lost;
     }
     // Released: what it still says is not heard.
-    spd_cancel(connection);
-    spd_close(connection);
+    if (connection) {
+        spd_cancel(connection);
+        spd_close(connection);
+    }
 }
 
 // Control characters end the service's lines or mean nothing to a synthesizer.
@@ -160,6 +209,10 @@ public:
             return com::S_OK;
         {
             std::lock_guard lock(channel_->mutex);
+            // A text the service cannot take now is refused, so the caller learns of it and
+            // offers it again; the worker connects again meanwhile.
+            if (channel_->state != Channel::State::Ready)
+                return SAPI_E_SPEECHDISPATCHERLOST;
             channel_->texts.push_back({std::move(utf8), channel_->settings});
         }
         channel_->changed.notify_all();

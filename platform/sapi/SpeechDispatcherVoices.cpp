@@ -1,5 +1,6 @@
 #include "platform/sapi/SpeechDispatcherVoices.h"
 
+#include "platform/sapi/FestivalServer.h"
 #include "platform/sapi/SpeechDispatcherConnection.h"
 #include "platform/sapi/TtsEngine.h"
 
@@ -82,6 +83,9 @@ SpeechDispatcherListing::SpeechDispatcherListing()
 {
     // When it has not ended within the bound the listing goes on alone, and its result is dropped.
     std::thread([shared = shared_] {
+        // Before the service is started: its Festival module looks for a Festival server once, as
+        // it starts.
+        ServeFestivalForSpeechDispatcher();
         std::vector<SpeechDispatcherVoice> voices;
         if (SPDConnection* connection = OpenSpeechDispatcher("voices")) {
             voices = ListVoices(connection);

@@ -13,6 +13,8 @@ namespace sapi {
 
 // Speech Dispatcher does not answer, or cannot be started.
 inline constexpr com::HRESULT SAPI_E_NOSPEECHDISPATCHER = static_cast<com::HRESULT>(0x80044A05);
+// Speech Dispatcher has gone since the voice was selected: texts are taken again once it is back.
+inline constexpr com::HRESULT SAPI_E_SPEECHDISPATCHERLOST = static_cast<com::HRESULT>(0x80044A11);
 
 // How long the program waits for Speech Dispatcher to answer, starting it included: a service that
 // hangs must not hang the window.

@@ -24,6 +24,8 @@ void RegisterSpeechEngine()
     com::RegisterErrorDescription(
         SAPI_E_NOSPEECHDISPATCHER,
         "Speech Dispatcher does not answer: check that speech-dispatcher runs and its voice is set up");
+    com::RegisterErrorDescription(SAPI_E_SPEECHDISPATCHERLOST,
+                                  "Speech Dispatcher has gone: speech is heard again once it runs");
     com::RegisterClassFactory(speech::CLSID_MMAudioDest, &CreatePulseAudioDest);
     com::RegisterClassFactory(speech::CLSID_TTSEnumerator, &CreateVoiceEnum);
 }

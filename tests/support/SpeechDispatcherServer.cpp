@@ -115,19 +115,34 @@ bool SpeechDispatcherServer::Start(QString* error)
                   .arg(root).toUtf8());
     WriteFile(root + "/config/modules/festival.conf",
               QStringLiteral("FestivalServerHost \"localhost\"\nFestivalServerPort %1\n").arg(port).toUtf8());
-    const QString socket = root + "/speechd.sock";
     dispatcher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dispatcher_.setStandardOutputFile(QProcess::nullDevice());
     EndWithTest(dispatcher_);
+    if (!StartDispatcher(error))
+        return false;
+    qputenv("SPEECHD_ADDRESS", ("unix_socket:" + Socket()).toUtf8());
+    return true;
+}
+
+QString SpeechDispatcherServer::Socket() const
+{
+    return dir_.path() + "/speechd.sock";
+}
+
+bool SpeechDispatcherServer::StartDispatcher(QString* error)
+{
+    const QString root = dir_.path();
+    // A socket left by a killed service is not this one's.
+    QFile::remove(Socket());
     // Single: it stays in the foreground, a child of the test; no timeout: it waits for clients.
     dispatcher_.start(QStringLiteral("speech-dispatcher"),
-                      {"-s", "-t", "0", "-C", root + "/config", "-c", "unix_socket", "-S", socket,
+                      {"-s", "-t", "0", "-C", root + "/config", "-c", "unix_socket", "-S", Socket(),
                        "-P", root + "/speechd.pid", "-L", root + "/log"});
     if (!dispatcher_.waitForStarted(5000)) {
         *error = QStringLiteral("speech-dispatcher does not start: ") + dispatcher_.errorString();
         return false;
     }
-    for (int i = 0; i < 200 && !QFileInfo::exists(socket); ++i) {
+    for (int i = 0; i < 200 && !QFileInfo::exists(Socket()); ++i) {
         if (dispatcher_.state() != QProcess::Running) {
             *error = QStringLiteral("speech-dispatcher ended at start; its log is in ") + root + "/log";
             dir_.setAutoRemove(false);
@@ -135,8 +150,18 @@ bool SpeechDispatcherServer::Start(QString* error)
         }
         QThread::msleep(50);
     }
-    qputenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).toUtf8());
-    return QFileInfo::exists(socket) ? true : (*error = QStringLiteral("speech-dispatcher opens no socket"), false);
+    return QFileInfo::exists(Socket()) ? true : (*error = QStringLiteral("speech-dispatcher opens no socket"), false);
+}
+
+void SpeechDispatcherServer::Kill()
+{
+    dispatcher_.kill();
+    dispatcher_.waitForFinished(3000);
+}
+
+bool SpeechDispatcherServer::StartAgain(QString* error)
+{
+    return StartDispatcher(error);
 }
 
 void SpeechDispatcherServer::Stop()

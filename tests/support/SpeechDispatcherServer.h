@@ -16,8 +16,15 @@ public:
     // Starts both and waits until the service answers; error says why not.
     bool Start(QString* error);
     void Stop();
+    // Ends speech-dispatcher at once, as a crash does (Festival goes on); StartAgain starts it
+    // anew on the same socket with the same configuration.
+    void Kill();
+    bool StartAgain(QString* error);
 
 private:
+    QString Socket() const;
+    bool StartDispatcher(QString* error);
+
     QTemporaryDir dir_;
     QProcess festival_;
     QProcess dispatcher_;

@@ -1,0 +1,114 @@
+// The Festival server the program serves for Speech Dispatcher's Festival module: it speaks for
+// this user, and runs nothing another user of the machine sends it.
+#include "platform/sapi/FestivalServer.h"
+
+#include "support/TestMain.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A socket listening on a port of the kernel's choice on the loopback address; closed with it.
+class Listener {
+public:
+    Listener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(fd_, 1) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int port_ = 0;
+};
+
+// A port no one listens on now.
+int FreePort()
+{
+    return Listener().Port();
+}
+
+// Sends one Scheme command as Festival's clients do and prints what comes back until Festival
+// says OK or the connection ends.
+const char* const kClient = R"(
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=120)
+s.sendall(sys.argv[2].encode() + b"\n")
+got = b""
+while not got.endswith(b"OK\n"):
+    try:
+        part = s.recv(4096)
+    except ConnectionResetError:
+        part = b""
+    if not part:
+        break
+    got += part
+sys.stdout.write(got.decode("latin-1"))
+)";
+
+} // namespace
+
+class TestFestivalServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void servesThisUserAlone_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("this user") << QString() << true;
+        QTest::newRow("another user") << QString("65534") << false;
+    }
+
+    void servesThisUserAlone()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, served);
+        if (!user.isEmpty() && geteuid() != 0)
+            QSKIP("only root can connect as another user");
+        QTemporaryDir dir;
+        const QString mark = dir.path() + "/mark";
+        const int port = FreePort();
+        QVERIFY(sapi::ServeFestival(port));
+
+        // The command a Festival server runs for anyone it takes: a file is made, then an answer.
+        const QString command = QString("(begin (system \"touch %1\") (+ 2 3))").arg(mark);
+        const QString python = QStringLiteral("/usr/bin/python3");
+        QStringList arguments{"-c", kClient, QString::number(port), command};
+        if (!user.isEmpty())
+            arguments = QStringList{"--reuid=" + user, "--regid=" + user, "--clear-groups", python} + arguments;
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(user.isEmpty() ? python : QStringLiteral("setpriv"), arguments);
+        QVERIFY(client.waitForFinished(180000));
+        const QString answer = QString::fromLatin1(client.readAllStandardOutput());
+        QCOMPARE(answer.startsWith("LP\n5\n"), served);
+        QCOMPARE(QFileInfo::exists(mark), served);
+    }
+
+    void portThatAnswersIsLeftAlone()
+    {
+        const Listener other;
+        QVERIFY(other.Port() != 0);
+        QVERIFY(!sapi::ServeFestival(other.Port()));
+    }
+};
+
+KAVENOR_TEST_MAIN(TestFestivalServer)
+
+#include "tst_festival_server.moc"
