@@ -157,6 +157,10 @@ com::HRESULT VoiceProcess::Launch()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, kProcessSocket);
+    // Descriptors other threads opened without close-on-exec stay with the program: a pipe
+    // libspeechd opened to a Speech Dispatcher it starts would otherwise stay open here, and
+    // libspeechd would wait for its end until this process ends.
+    posix_spawn_file_actions_addclosefrom_np(&actions, kProcessSocket + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
