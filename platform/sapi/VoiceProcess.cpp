@@ -205,8 +205,9 @@ com::HRESULT VoiceProcess::Launch()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, kProcessSocket);
-    // Only its socket: descriptors the program's libraries left open without close-on-exec, such
-    // as Speech Dispatcher's connection, are none of its business.
+    // Only its socket: descriptors the program's libraries left open without close-on-exec are
+    // none of its business, and some are waited on: libspeechd waits for the end of the pipe to
+    // a Speech Dispatcher it starts, which would otherwise stay open until this process ends.
     posix_spawn_file_actions_addclosefrom_np(&actions, kProcessSocket + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

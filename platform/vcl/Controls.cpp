@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace vcl {
 
@@ -405,6 +406,15 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner)
 }
 
 bool TOpenDialog::Execute()
+{
+    const bool chosen = ChooseFile();
+    // The dialog's folder model, icons and mime data leave megabytes of freed heap behind that
+    // malloc keeps for later; the program runs for a whole film without needing them again.
+    malloc_trim(0);
+    return chosen;
+}
+
+bool TOpenDialog::ChooseFile()
 {
     QFileDialog dialog(owner_);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -193,6 +193,8 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
+    bool ChooseFile();
+
     QWidget* owner_;
     std::string fileName_;
 };
