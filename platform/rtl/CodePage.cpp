@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -80,6 +81,18 @@ std::optional<char32_t> NextUtf8(const std::string& text, size_t& i)
         return std::nullopt;
     i += extra + 1;
     return c;
+}
+
+bool IsValidUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        // ASCII is most of any text, and a line can be megabytes long.
+        if (static_cast<unsigned char>(text[i]) < 0x80)
+            ++i;
+        else if (!NextUtf8(text, i))
+            return false;
+    }
+    return true;
 }
 
 // The text as UTF-32 if it is UTF-8 throughout, else nothing.
@@ -246,12 +259,18 @@ bool MakesSenseAsCp1250(const std::string& text)
 // (4E CD 8E 45) reads as N, a combining mark and E; "VÝŠE" holds a Syriac letter, "Víš…" a
 // Hangul syllable, "TEĎ…" a Greek one. A line that is valid UTF-8 is UTF-8 text unless its
 // Windows-1250 reading makes sense and its UTF-8 reading holds something real text does not.
+//
+// Most lines are settled by their bytes alone: ASCII reads the same both ways, and a line whose
+// Windows-1250 reading makes no sense is left as soon as that shows. Only a line that reads well
+// both ways is decoded and looked at closely, so a line of megabytes costs little.
 bool IsUtf8Text(const std::string& text)
 {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
+    if (!MakesSenseAsCp1250(text))
+        return IsValidUtf8(text);
     const std::optional<std::u32string> decoded = DecodeUtf8(text);
-    if (!decoded)
-        return false;
-    return !MakesSenseAsCp1250(text) || !HasOddities(*decoded);
+    return decoded && !HasOddities(*decoded);
 }
 
 } // namespace
