@@ -55,11 +55,26 @@ QString Stamp(int ms)
 }
 
 // Processor time and resident memory of a process and all its descendants; exited children
-// that it waited for count too, as a shell's commands do.
+// that it waited for count too, as a shell's commands do. Resident memory counts a library's
+// pages once in each process that maps them; the proportional size shares them out, so a tree
+// of processes that map the same libraries is not counted twice over.
 struct Usage {
     double cpuSeconds = 0;
     double residentMb = 0;
+    double proportionalMb = 0;
 };
+
+// The proportional set size of one process in MB, or 0 when it cannot be read.
+double ProportionalMb(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
 
 Usage UsageOfTree(qint64 root)
 {
@@ -93,6 +108,7 @@ Usage UsageOfTree(qint64 root)
         QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
         if (statm.open(QIODevice::ReadOnly))
             usage.residentMb += statm.readAll().split(' ').value(1).toDouble() * page / (1024 * 1024);
+        usage.proportionalMb += ProportionalMb(pid);
         for (qint64 child : children[pid])
             todo.push_back(child);
     }
@@ -411,8 +427,10 @@ int main(int argc, char** argv)
     bench::Print("Ctrl to last sound: from the key's call having returned", silenceBefore);
     bench::Print("  (the key's call itself: xdotool key)", keyCall);
     std::printf("\nwhile waiting %d s for the next line:\n", kWaitMs / 1000);
-    std::printf("  the program: %.2f %% of one core, %.1f MB resident\n", programCpu, programUsage.residentMb);
-    std::printf("  the script:  %.2f %% of one core, %.1f MB resident\n", scriptCpu, scriptUsage.residentMb);
+    std::printf("  the program: %.2f %% of one core, %.1f MB resident, %.1f MB proportional\n", programCpu,
+                programUsage.residentMb, programUsage.proportionalMb);
+    std::printf("  the script:  %.2f %% of one core, %.1f MB resident, %.1f MB proportional\n", scriptCpu,
+                scriptUsage.residentMb, scriptUsage.proportionalMb);
     std::printf("\ngoals: due-to-sound median <= 55 ms, p95 <= 100 ms, <= 0.6 of the script's median; Ctrl to "
                 "silence <= 10 ms;\n       launch to window <= 100 ms; waiting <= 0.5 %% of a core and <= 40 MB.\n");
     return 0;
