@@ -5,6 +5,7 @@
 #include "player/bsp.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -214,29 +215,25 @@ private:
 
     std::optional<LRESULT> Position(std::chrono::milliseconds bound)
     {
-        // One bound for the three questions together; the position last, as the moment its reply
-        // comes is the moment the answer is for.
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        const auto left = [deadline] {
-            return std::max(std::chrono::milliseconds(1),
-                            std::chrono::duration_cast<std::chrono::milliseconds>(
-                                deadline - std::chrono::steady_clock::now()));
-        };
-        const auto status = Status(bound);
-        const auto rate = status ? Property(QStringLiteral("Rate"), left()) : std::nullopt;
-        const auto value = rate ? Property(QStringLiteral("Position"), left()) : std::nullopt;
-        if (!value)
+        // The position with the state and rate that following it needs, in one round trip: a
+        // tick costs one question, and the moment the reply comes is the moment all three are for.
+        const auto reply = Call(PropertiesInterface, QStringLiteral("GetAll"), {MprisPlayer}, bound);
+        if (!reply)
             return std::nullopt;
-        const bool playing = *status == bsp::BSP_StatusPlaying;
+        if (reply->type() != QDBusMessage::ReplyMessage || reply->arguments().isEmpty())
+            return 0;
+        const QVariantMap properties = qdbus_cast<QVariantMap>(reply->arguments().first());
         bool ok = false;
-        const qlonglong microseconds = value->toLongLong(&ok);
+        const qlonglong microseconds = properties.value(QStringLiteral("Position")).toLongLong(&ok);
         if (!ok)
             return 0;
+        const bool playing =
+            properties.value(QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Playing");
+        const double rate = properties.value(QStringLiteral("Rate")).toDouble();
         // Players report frame times a microsecond short now and then: round, never truncate,
         // or a line due at exactly that frame waits a tick longer.
         const long long reported = std::llround(static_cast<double>(microseconds) / 1000.0);
-        const long long milliseconds =
-            clock_.Read(PositionClock::Clock::now(), reported, playing, rate->toDouble());
+        const long long milliseconds = clock_.Read(PositionClock::Clock::now(), reported, playing, rate);
         return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
     }
 

@@ -21,10 +21,13 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         const QVariantList arguments = message.arguments();
-        if (message.member() == QLatin1String("Get") && arguments.size() == 2 &&
-            arguments[0].toString() == QLatin1String("org.mpris.MediaPlayer2.Player") &&
+        const bool ofPlayer = !arguments.isEmpty() &&
+                              arguments[0].toString() == QLatin1String("org.mpris.MediaPlayer2.Player");
+        if (ofPlayer && message.member() == QLatin1String("Get") && arguments.size() == 2 &&
             arguments[1].toString() == QLatin1String("Position"))
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(microseconds_))));
+        else if (ofPlayer && message.member() == QLatin1String("GetAll") && arguments.size() == 1)
+            connection.send(message.createReply(QVariantMap{{QStringLiteral("Position"), microseconds_}}));
         else
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, message.member()));
         return true;
