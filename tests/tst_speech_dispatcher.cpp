@@ -356,14 +356,27 @@ private slots:
     {
 #ifdef __SANITIZE_ADDRESS__
         // In the sanitizer build the voice never hands the held line over again when other
-        // functions of this test ran before this one, though it does when this one runs alone,
-        // and always in the normal build. Until that is understood it is shown as skipped here.
+        // functions of this test ran before this one, though it does when this one runs alone.
+        // Until that is understood it is shown as skipped here.
         QSKIP("the service's return is not yet followed after earlier functions in this build");
 #endif
         // Only the test starts the service again: one that the voice started in its place would
-        // take the socket first.
-        qputenv("SPEECHD_CMD", "false");
-        const auto restore = qScopeGuard([] { qunsetenv("SPEECHD_CMD"); });
+        // take the socket first. Its start is turned off rather than made to fail: a start that
+        // fails still waits for the end of a pipe to it, which the service the test starts meanwhile
+        // inherits and holds, and the voice would wait for good.
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        QTemporaryDir config;
+        QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("speech-dispatcher"))));
+        QFile conf(config.filePath(QStringLiteral("speech-dispatcher/speechd.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly) && conf.write("DisableAutoSpawn\n") > 0);
+        conf.close();
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const auto restore = qScopeGuard([savedConfig] {
+            if (savedConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", savedConfig);
+        });
         ScriptedPlayerClass playerClass("BSPlayer");
         ScriptedPlayerWindow& player = *playerClass.Window();
         player::PlayerWindow = win32::FindWindowA("BSPlayer", nullptr);
