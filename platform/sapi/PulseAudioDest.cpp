@@ -1,10 +1,13 @@
 #include "platform/sapi/PulseAudioDest.h"
 
 #include "platform/sapi/AudioSink.h"
+#include "platform/sapi/VoiceHeard.h"
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace sapi {
@@ -95,6 +98,9 @@ public:
         if (pa_stream_write(stream_, frames, frameCount * 2 * sizeof(int16_t), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0)
             return SAPI_E_SOUNDSERVERLOST;
+        // Heard until all that is written has played; a stream not yet playing holds it all.
+        const uint32_t pending = std::max(PendingLocked(), FramesMs(frameCount));
+        VoiceHeardUntil(VoiceClock::now() + std::chrono::milliseconds(pending));
         return com::S_OK;
     }
 
@@ -111,12 +117,30 @@ public:
         Locked lock(loop_);
         if (Ready())
             Forget(pa_stream_flush(stream_, nullptr, nullptr));
+        VoiceSilent();
         return com::S_OK;
     }
 
     uint32_t PendingMs() override
     {
         Locked lock(loop_);
+        return PendingLocked();
+    }
+
+private:
+    struct Locked {
+        explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+        ~Locked() { pa_threaded_mainloop_unlock(loop_); }
+        pa_threaded_mainloop* loop_;
+    };
+
+    uint32_t FramesMs(uint32_t frameCount) const
+    {
+        return rate_ == 0 ? 0 : static_cast<uint32_t>(uint64_t{frameCount} * 1000 / rate_);
+    }
+
+    uint32_t PendingLocked()
+    {
         if (!Ready())
             return 0;
         // Written and not yet heard, from the interpolated play position.
@@ -126,13 +150,6 @@ public:
             return 0;
         return static_cast<uint32_t>(latency / 1000);
     }
-
-private:
-    struct Locked {
-        explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-        ~Locked() { pa_threaded_mainloop_unlock(loop_); }
-        pa_threaded_mainloop* loop_;
-    };
 
     static void Forget(pa_operation* op)
     {

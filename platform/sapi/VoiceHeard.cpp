@@ -1,0 +1,37 @@
+#include "platform/sapi/VoiceHeard.h"
+
+#include <mutex>
+
+namespace sapi {
+
+namespace {
+
+std::mutex& HandlerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+VoiceHeardHandler& Handler()
+{
+    static VoiceHeardHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void SetVoiceHeardHandler(VoiceHeardHandler handler)
+{
+    std::lock_guard lock(HandlerMutex());
+    Handler() = std::move(handler);
+}
+
+void VoiceHeardUntil(VoiceClock::time_point until)
+{
+    // Under the lock: a handler removed has returned from its last call.
+    std::lock_guard lock(HandlerMutex());
+    if (Handler())
+        Handler()(until);
+}
+
+} // namespace sapi
