@@ -1,4 +1,6 @@
-// The main window's menu commands: end the program, open the user's manual, show the About box.
+// The main window's menu commands: end the program, open the user's manual, show the About box,
+// lower the film while the voice reads.
+#include "ducking/Ducking.h"
 #include "platform/win32/Windows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -28,6 +30,11 @@ void TForm1::Nvod1Click()
 void TForm1::Oprogramu1Click()
 {
     AboutBox->ShowModal();
+}
+
+void TForm1::Ztiitfilmpiten1Click()
+{
+    ducking::SetWanted(Ztiitfilmpiten1->Checked());
 }
 
 } // namespace ui

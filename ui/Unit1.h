@@ -32,6 +32,7 @@ public:
     vcl::TStaticText* volumestatic;
     vcl::TMainMenu* mainmenu;
     vcl::TMenuItem* Program1;
+    vcl::TMenuItem* Ztiitfilmpiten1;
     vcl::TMenuItem* Konec1;
     vcl::TMenuItem* Npovda2;
     vcl::TMenuItem* Nvod1;
@@ -53,6 +54,7 @@ public:
     void Nvod1Click();
     void hlaslistDblClick();
     void hlaslistKeyPress(char& Key);
+    void Ztiitfilmpiten1Click();
 
 private:
     bool speechFailureReported_ = false;
