@@ -19,12 +19,14 @@ double DuckLevel::At(Clock::time_point now, Clock::time_point heardUntil, bool w
         moving_ = false;
         return db_;
     }
-    // A level at rest starts moving now, however long it rested: the first step comes one step on.
+    // A level at rest starts moving now, however long it rested, with its first step at once.
     if (!moving_) {
         moving_ = true;
-        last_ = now;
-        return db_;
+        last_ = now - shape_.step;
     }
+    // At most a step each step's time, however often asked: each step is a call to the server.
+    if (now - last_ < shape_.step)
+        return db_;
     const double elapsedMs = std::chrono::duration<double, std::milli>(now - last_).count();
     last_ = now;
     const double depth = -shape_.depthDb;

@@ -61,8 +61,8 @@ private slots:
         QTest::addColumn<int>("lowAt");    // fully down by then
         QTest::addColumn<int>("lowUntil"); // and still fully down then
         QTest::addColumn<int>("backAt");   // back at the film's own level by then
-        QTest::newRow("one line") << std::vector<Heard>{{0, 1000}} << 150 << 1600 << 2100;
-        QTest::newRow("close lines, 400 ms apart") << std::vector<Heard>{{0, 800}, {1200, 2000}} << 150 << 2600
+        QTest::newRow("one line") << std::vector<Heard>{{0, 1000}} << 150 << 1590 << 2100;
+        QTest::newRow("close lines, 400 ms apart") << std::vector<Heard>{{0, 800}, {1200, 2000}} << 150 << 2590
                                                    << 3100;
         QTest::newRow("a line as the film comes back")
             << std::vector<Heard>{{0, 500}, {1250, 1800}} << 150 << 1000 << 2900;
@@ -88,6 +88,22 @@ private slots:
         const std::vector<double> course = Course({{0, 700}, {1200, 1900}, {2400, 3000}}, 3000);
         for (size_t i = 15; i < course.size(); ++i)
             QCOMPARE(course[i], -12.0);
+    }
+
+    void levelMovesAtMostOnceAStepHoweverOftenAsked()
+    {
+        // Each move is a call to the sound server; the voice reports many times a step.
+        DuckLevel level;
+        const Clock::time_point zero = Clock::now();
+        int moves = 0;
+        double before = 0;
+        for (int t = 0; t <= 200; ++t) {
+            const double now = level.At(zero + milliseconds(t), zero + milliseconds(1000), true);
+            moves += now != before;
+            before = now;
+        }
+        QCOMPARE(level.Db(), -12.0);
+        QVERIFY2(moves <= 11, qPrintable(QString::number(moves)));
     }
 
     void voiceServiceStillSpeakingHoldsTheFilmDown()
