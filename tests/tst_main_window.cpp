@@ -88,7 +88,9 @@ const std::vector<MenuEntry>& Menu()
     using ui::Form1;
     static const std::vector<MenuEntry> entries = {
         {"Program1", [] { return Form1->Program1; }, {}, 0, "&Program", {}},
-        {"Konec1", [] { return Form1->Konec1; }, [] { return Form1->Program1; }, 0, "&Konec", {}},
+        {"Ztiitfilmpiten1", [] { return Form1->Ztiitfilmpiten1; }, [] { return Form1->Program1; }, 0,
+         "&Ztišit film při čtení", {}},
+        {"Konec1", [] { return Form1->Konec1; }, [] { return Form1->Program1; }, 1, "&Konec", {}},
         {"Npovda2", [] { return Form1->Npovda2; }, {}, 1, "&Nápověda", {}},
         {"Nvod1", [] { return Form1->Nvod1; }, [] { return Form1->Npovda2; }, 0, "Ná&vod", QKeySequence(Qt::Key_F1)},
         {"Oprogramu1", [] { return Form1->Oprogramu1; }, [] { return Form1->Npovda2; }, 1, "&O programu", {}},
