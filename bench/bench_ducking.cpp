@@ -8,6 +8,8 @@
 #include "support/PrivateBus.h"
 #include "support/PulseServer.h"
 #include "support/SinkInputs.h"
+#include "support/UserFolders.h"
+#include "support/WindowVoice.h"
 
 #include "ducking/DuckingSetting.h"
 #include "platform/com/Com.h"
@@ -20,7 +22,6 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -98,20 +99,6 @@ private:
     std::vector<std::pair<Clock::time_point, double>> levels_;
 };
 
-bool SelectCzech()
-{
-    vcl::TListBox& list = *ui::Form1->hlaslist;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.Item(i) != "Czech")
-            continue;
-        list.SetItemIndex(i);
-        speech::FetchModeInfo(i);
-        vcl::Application->Guard([] { ui::Form1->vyberhlasbtnClick(); });
-        return true;
-    }
-    return false;
-}
-
 void Run(int ms, testsupport::MonitorRecorder& monitor)
 {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
@@ -127,9 +114,7 @@ int main(int argc, char** argv)
 {
     PrivateBus bus;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir folder;
-    qputenv("XDG_RUNTIME_DIR", folder.filePath(QStringLiteral("runtime")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
+    UserFolders folder;
     vcl::TApplication app(argc, argv);
     com::CoInitialize(nullptr);
     testsupport::PulseServer sound;
@@ -139,7 +124,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start the sound server: %s\n", qPrintable(error));
         return 1;
     }
-    const QString film = MpvPlayer::MakeToneFilm(folder.path(), 300);
+    const QString film = MpvPlayer::MakeToneFilm(folder.Path(), 300);
     MpvPlayer player(film, MpvPlayer::Sound::ToSoundServer);
     if (!player.Ready() || !player.Play()) {
         std::fprintf(stderr, "mpv does not play the film\n");
@@ -157,7 +142,7 @@ int main(int argc, char** argv)
     sapi::RegisterSpeechEngine();
     win32::RegisterMprisPlayerWindows();
     int result = 1;
-    if (ui::StartUp() && SelectCzech()) {
+    if (ui::StartUp() && testsupport::SelectVoiceInWindow("Czech")) {
         Run(3000, monitor);
         const int lines = 24;
         std::vector<std::pair<size_t, size_t>> spans; // each line's samples on the monitor

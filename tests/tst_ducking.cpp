@@ -7,17 +7,17 @@
 #include "platform/vcl/Application.h"
 #include "platform/win32/MprisWindow.h"
 #include "speech/SpeechLink.h"
-#include "speech/TTSVar.h"
 #include "support/MpvPlayer.h"
 #include "support/PulseServer.h"
 #include "support/SinkInputs.h"
 #include "support/TestMain.h"
+#include "support/UserFolders.h"
+#include "support/WindowVoice.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -38,7 +38,7 @@ class TestDucking : public QObject {
     Q_OBJECT
 
     testsupport::PulseServer sound_;
-    QTemporaryDir folder_;
+    UserFolders folder_;
     QString film_;
     std::unique_ptr<MpvPlayer> player_;
     double userDb_ = 0;
@@ -73,30 +73,14 @@ class TestDucking : public QObject {
 
     void Speak(const char* line) { vcl::Application->Guard([line] { speech::SpeakText(line); }); }
 
-    bool SelectCzech()
-    {
-        vcl::TListBox& list = *ui::Form1->hlaslist;
-        for (int i = 0; i < list.Count(); ++i) {
-            if (list.Item(i) != "Czech")
-                continue;
-            list.SetItemIndex(i);
-            speech::FetchModeInfo(i);
-            vcl::Application->Guard([] { ui::Form1->vyberhlasbtnClick(); });
-            return bool(speech::TTSCentral);
-        }
-        return false;
-    }
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(folder_.isValid());
-        qputenv("XDG_RUNTIME_DIR", folder_.filePath(QStringLiteral("runtime")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", folder_.filePath(QStringLiteral("config")).toUtf8());
+        QVERIFY(folder_.Valid());
         QString error;
         QVERIFY2(sound_.Start(&error), qPrintable(error));
         QVERIFY(sound_.Pactl({QStringLiteral("load-module"), QStringLiteral("module-stream-restore")}));
-        film_ = MpvPlayer::MakeToneFilm(folder_.path(), 120);
+        film_ = MpvPlayer::MakeToneFilm(folder_.Path(), 120);
         QVERIFY(!film_.isEmpty());
         sapi::RegisterSpeechEngine();
         win32::RegisterMprisPlayerWindows();
@@ -115,7 +99,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(SinkInputOf(player_->ProcessId())->volume.front() != 65536, kBoundMs);
         userDb_ = SinkInputOf(player_->ProcessId())->Db();
         QVERIFY(ui::StartUp());
-        QVERIFY(SelectCzech());
+        QVERIFY(testsupport::SelectVoiceInWindow("Czech"));
         QVERIFY(Back(Watch([](auto& l) { return l.size() > 20 && Back(l); })));
     }
 

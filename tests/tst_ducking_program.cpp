@@ -6,10 +6,10 @@
 #include "support/MpvPlayer.h"
 #include "support/SinkInputs.h"
 #include "support/TestMain.h"
+#include "support/UserFolders.h"
 #include "support/UserSession.h"
 
 #include <QDeadlineTimer>
-#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -25,7 +25,7 @@ constexpr int kBoundMs = 20000;
 class TestDuckingProgram : public QObject {
     Q_OBJECT
 
-    QTemporaryDir folder_;
+    UserFolders folder_;
     QString film_;
 
     // The player's stream below the user's level once the level has come there: waits for it.
@@ -44,10 +44,8 @@ class TestDuckingProgram : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(folder_.isValid());
-        qputenv("XDG_RUNTIME_DIR", folder_.filePath(QStringLiteral("runtime")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", folder_.filePath(QStringLiteral("config")).toUtf8());
-        film_ = MpvPlayer::MakeToneFilm(folder_.path(), 300);
+        QVERIFY(folder_.Valid());
+        film_ = MpvPlayer::MakeToneFilm(folder_.Path(), 300);
         QVERIFY(!film_.isEmpty());
     }
 
@@ -75,7 +73,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(SinkInputOf(player)->volume.front() != 65536, kBoundMs);
         const double userDb = SinkInputOf(player)->Db();
 
-        QVERIFY2(session.Launch(folder_.path()), qPrintable(session.Error()));
+        QVERIFY2(session.Launch(folder_.Path()), qPrintable(session.Error()));
         // The voice's confirmation of the choice is heard: the film goes down under it.
         QVERIFY2(session.PressKeys({QStringLiteral("c"), QStringLiteral("z"), QStringLiteral("e"),
                                     QStringLiteral("c"), QStringLiteral("h"), QStringLiteral("Return")}),
@@ -91,7 +89,7 @@ private slots:
             // Nobody was there to put it back.
             session.Listen(1500);
             QVERIFY(SinkInputOf(player)->Db() - userDb <= -11.5);
-            QVERIFY2(session.Launch(folder_.path()), qPrintable(session.Error()));
+            QVERIFY2(session.Launch(folder_.Path()), qPrintable(session.Error()));
         } else {
             ::kill(program, end == "term" ? SIGTERM : SIGINT);
             session.WaitForEnd();
