@@ -103,6 +103,7 @@ private slots:
         QVERIFY(another.Play());
         QTRY_VERIFY_WITH_TIMEOUT(SinkInputOf(another.ProcessId()).has_value(), kBoundMs);
         QCOMPARE(SinkInputOf(another.ProcessId())->Db(), userDb);
+        QVERIFY2(session.SanitizerReports().isEmpty(), qPrintable(session.SanitizerReports()));
     }
 };
 
