@@ -98,6 +98,7 @@ struct FilmDucker::Impl {
         pa_cvolume user{}; // where the film is to be, as the user set it
         pa_cvolume set{};  // what was set last, by us or by anyone
         int muted = 0;
+        uint32_t sink = PA_INVALID_INDEX;
         std::string restoreId;
         bool writable = true;
         bool lowered = false;
@@ -136,6 +137,7 @@ struct FilmDucker::Impl {
     Clock::time_point reconnectAt{};
     std::string folder;
     DuckLevel level;
+    double lastDb = 0.0;
     std::string cookie;
     std::map<uint32_t, Stream> streams;
     std::map<std::string, Entry> entries;
@@ -426,6 +428,11 @@ void FilmDucker::Impl::Learn(const pa_sink_input_info& info)
     s.restoreId = restoreId ? restoreId : "";
     s.map = info.channel_map;
     s.muted = info.mute;
+    // Moved to another device: the server's memory has learnt it, and what is told to it from now
+    // on keeps it.
+    if (!fresh && s.sink != info.sink)
+        ReadEntries();
+    s.sink = info.sink;
     s.writable = s.writable && info.volume_writable;
     if (fresh) {
         s.user = s.set = info.volume;
@@ -509,7 +516,7 @@ void FilmDucker::Impl::RememberUserLevel(const Stream& s)
     info.volume = s.user;
     auto entry = entries.find(s.restoreId);
     info.device = entry != entries.end() && entry->second.hasDevice ? entry->second.device.c_str() : nullptr;
-    info.mute = entry != entries.end() ? entry->second.mute : s.muted;
+    info.mute = s.muted;
     if (pa_operation* op = pa_ext_stream_restore_write(context, PA_UPDATE_REPLACE, &info, 1, 0, nullptr, nullptr))
         pa_operation_unref(op);
 }
@@ -518,8 +525,12 @@ void FilmDucker::Impl::Apply(double db, pid_t player)
 {
     if (!context || pa_context_get_state(context) != PA_CONTEXT_READY)
         return;
+    // Going down from the film's own level: the user's memory settings as they are now, read
+    // before the first step's reply asks for them.
+    if (db != 0.0 && lastDb == 0.0)
+        ReadEntries();
+    lastDb = db;
     const bool atRest = db == 0.0;
-    bool starting = false;
     for (auto& [index, s] : streams) {
         if (atRest)
             s.userTookOver = false;
@@ -542,13 +553,9 @@ void FilmDucker::Impl::Apply(double db, pid_t player)
         if (!s.lowered) {
             s.lowered = true;
             recordChanged = true;
-            starting = true;
         }
         SetVolume(index, s, target);
     }
-    // Before the steps' replies come: the user's own memory settings as they are now.
-    if (starting)
-        ReadEntries();
 }
 
 void FilmDucker::Impl::RestoreAll()
