@@ -6,16 +6,17 @@ namespace sapi {
 
 namespace {
 
+// Never destroyed: an engine's thread may still report while the process ends.
 std::mutex& HandlerMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 VoiceHeardHandler& Handler()
 {
-    static VoiceHeardHandler handler;
-    return handler;
+    static auto* handler = new VoiceHeardHandler;
+    return *handler;
 }
 
 } // namespace
