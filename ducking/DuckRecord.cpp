@@ -1,5 +1,6 @@
 #include "ducking/DuckRecord.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,11 @@ std::optional<DuckRecord> ParseRecord(const std::string& text)
 
 std::string RecordPath(const std::string& folder)
 {
-    return folder + "/" + kPrefix + std::to_string(getpid());
+    // The program's name goes with the process's number: a number taken over by another program
+    // later is not that run still going.
+    std::string name = CommandOf("self");
+    std::replace(name.begin(), name.end(), '/', '_');
+    return folder + "/" + kPrefix + std::to_string(getpid()) + "-" + name;
 }
 
 void WriteRecord(const std::string& folder, const DuckRecord& record)
@@ -95,16 +100,18 @@ std::vector<std::string> RecordsLeftBehind(const std::string& folder)
 {
     std::vector<std::string> found;
     std::error_code error;
-    const std::string self = CommandOf("self");
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(kPrefix, 0) != 0)
             continue;
-        const std::string pid = name.substr(std::char_traits<char>::length(kPrefix));
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+        const std::string rest = name.substr(std::char_traits<char>::length(kPrefix));
+        const size_t dash = rest.find('-');
+        const std::string pid = rest.substr(0, dash);
+        if (dash == std::string::npos || pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        // A process of that number that is not this program is another that got the number later.
-        if (CommandOf(pid) != self)
+        std::string running = CommandOf(pid);
+        std::replace(running.begin(), running.end(), '/', '_');
+        if (running != rest.substr(dash + 1))
             found.push_back(entry.path().string());
     }
     return found;

@@ -26,11 +26,12 @@ std::string FormatRecord(const DuckRecord& record);
 // Nothing for text that is not a whole record.
 std::optional<DuckRecord> ParseRecord(const std::string& text);
 
-// The record of this process in the folder.
+// The record of this process in the folder, named by its number and its program's name.
 std::string RecordPath(const std::string& folder);
 // Written whole or not at all; an empty record removes the file.
 void WriteRecord(const std::string& folder, const DuckRecord& record);
-// The records in the folder of processes of this program that no longer run.
+// The records in the folder whose process no longer runs: no process has its number, or one of
+// another program does. A running Kavenor's record is never among them, whoever asks.
 std::vector<std::string> RecordsLeftBehind(const std::string& folder);
 
 } // namespace ducking

@@ -170,11 +170,19 @@ private slots:
         const std::string path = folder.path().toStdString();
         ducking::DuckRecord record{"1", {{1, "mono", {65536}, 16000, ""}}};
         ducking::WriteRecord(path, record); // this process's own: it runs
-        // A process number no process of this program has: pid 1 is init.
-        std::ofstream(path + "/ducked-1") << ducking::FormatRecord(record);
+        // Process 1 runs, but it is not the program that wrote the record.
+        std::ofstream(path + "/ducked-1-kavenor") << ducking::FormatRecord(record);
+        // Another program's running process, which Kavenor itself is to a test.
+        const std::string init = [] {
+            std::ifstream comm("/proc/1/comm");
+            std::string name;
+            std::getline(comm, name);
+            return name;
+        }();
+        std::ofstream(path + "/ducked-1-" + init) << ducking::FormatRecord(record);
         std::ofstream(path + "/unrelated") << "x";
         const auto left = ducking::RecordsLeftBehind(path);
-        QCOMPARE(left, std::vector<std::string>{path + "/ducked-1"});
+        QCOMPARE(left, std::vector<std::string>{path + "/ducked-1-kavenor"});
         ducking::WriteRecord(path, {"1", {}}); // nothing lowered: no record
         QVERIFY(!QFile::exists(QString::fromStdString(ducking::RecordPath(path))));
     }
