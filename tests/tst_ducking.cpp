@@ -10,6 +10,7 @@
 #include "support/MpvPlayer.h"
 #include "support/PulseServer.h"
 #include "support/SinkInputs.h"
+#include "support/SpeechDispatcherServer.h"
 #include "support/TestMain.h"
 #include "support/UserFolders.h"
 #include "support/WindowVoice.h"
@@ -147,6 +148,23 @@ private slots:
         QVERIFY(Back(Watch(Back)));
         // Well before the line would have ended.
         QVERIFY2(sinceStop.elapsed() < 4000, qPrintable(QString::number(sinceStop.elapsed())));
+    }
+
+    void serviceVoiceLowersTheFilmToo()
+    {
+        // Speech Dispatcher plays its voices itself: when they are heard is what it tells.
+        ui::End();
+        testsupport::SpeechDispatcherServer service;
+        QString error;
+        if (!service.Start(&error))
+            QSKIP(qPrintable(QStringLiteral("no Speech Dispatcher with Festival: ") + error));
+        QVERIFY(ui::StartUp());
+        if (!testsupport::SelectVoiceInWindow("Czech – dita (festival)"))
+            QSKIP("Festival's Czech voice is not listed");
+        Speak("Dobrý večer.");
+        QVERIFY(Lowered(Watch(Lowered)));
+        QVERIFY(Back(Watch(Back)));
+        ui::End();
     }
 
     void userLevelSetWhileLoweredWins()
