@@ -55,12 +55,13 @@ done
 
 # What a desktop has anyway and the start needs: an X server (here Xvfb), a session bus and a
 # sound server (here PulseAudio with a null sink), each with what it recommends, as a desktop
-# has them; xwininfo names the windows shown.
-echo "== apt-get upgrade; apt-get install xvfb x11-utils dbus pulseaudio (the desktop's part)"
+# has them; xwininfo names the windows shown; man, and AppStream, whose catalogue software centres
+# read.
+echo "== apt-get upgrade; apt-get install xvfb x11-utils dbus pulseaudio man-db appstream"
 in_root apt-get update -q >/dev/null
 in_root env DEBIAN_FRONTEND=noninteractive apt-get upgrade -y -q >/dev/null
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-  xvfb xauth x11-utils dbus pulseaudio >/dev/null
+  xvfb xauth x11-utils dbus pulseaudio man-db appstream >/dev/null
 in_root useradd --create-home viewer
 
 # The root's packages, and every file of it outside the kernel's folders and apt's own downloads
@@ -83,6 +84,14 @@ recommended=$(in_root dpkg-query -W -f '${Recommends}' kavenor | tr ',|' '\n\n' 
 echo "Of what it recommends, installed: $(for p in $recommended; do
   in_root dpkg-query -W -f '${db:Status-Status} ${Package}\n' "$p" 2>/dev/null | sed -n 's/^installed //p'
 done | LC_ALL=C sort -u | tr '\n' ' ')"
+
+component=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed -n 's|^\./usr/share/metainfo/\(.*\)\.metainfo\.xml$|\1|p')
+echo "== appstreamcli get $component (after refresh-cache), man kavenor"
+in_root appstreamcli refresh-cache --force >/dev/null
+in_root appstreamcli get "$component" | grep -E '^(Identifier|Name|Summary|Package|Launchable):' ||
+  { echo "The AppStream catalogue has no $component." >&2; exit 1; }
+# As a user reads it: man run as root would keep a formatted copy in man-db's cache.
+in_root runuser -u viewer -- env MANWIDTH=80 man kavenor 2>/dev/null | sed -n '1,4p'
 
 # Started as the menu entry starts it: its Exec line, in its Path, as an ordinary user (VLC, which
 # the program starts when no player runs, will not run as root).
