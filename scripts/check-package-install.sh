@@ -12,7 +12,8 @@
 # show its window, or when anything of the package is left after its removal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ "$(id -u)" -eq 0 ] || { echo "Run this as root: it makes a root with debootstrap and chroot." >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] ||
+  { echo "Run this as root: it makes a root with debootstrap and chroot." >&2; exit 1; }
 bash scripts/install-deps.sh
 deb=$(bash scripts/package.sh | tail -n 1)
 
@@ -33,10 +34,12 @@ cleanup() {
   done
   sleep 1
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
-  [ "$keep" -eq 1 ] || rm -rf --one-file-system "$root"
+  [ "$keep" -eq 1 ] ||
+    rm -rf --one-file-system "$root" "$root".{debootstrap.log,before,after,packages-before,packages-after}
 }
 trap cleanup EXIT
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+apt_in_root() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q "$@"; }
 
 # The archive sites of bookworm's main component, as apt has them here.
 sites=$(apt-get indextargets --format '$(SITE) $(CODENAME)' 'Created-By: Packages' 'Component: main' |
@@ -59,9 +62,8 @@ done
 # read.
 echo "== apt-get upgrade; apt-get install xvfb x11-utils dbus pulseaudio man-db appstream"
 in_root apt-get update -q >/dev/null
-in_root env DEBIAN_FRONTEND=noninteractive apt-get upgrade -y -q >/dev/null
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-  xvfb xauth x11-utils dbus pulseaudio man-db appstream >/dev/null
+apt_in_root upgrade >/dev/null
+apt_in_root install xvfb xauth x11-utils dbus pulseaudio man-db appstream >/dev/null
 in_root useradd --create-home viewer
 
 # The root's packages, and every file of it outside the kernel's folders and apt's own downloads
@@ -77,7 +79,7 @@ snapshot >"$root.before"
 
 cp "$deb" "$root/tmp/"
 echo "== apt-get install ./$(basename "$deb")"
-in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y ./$(basename "$deb")" |
+apt_in_root install "/tmp/$(basename "$deb")" |
   grep -E '^(Need to get|After this operation|[0-9]+ upgraded|Setting up kavenor)'
 in_root dpkg -s kavenor | grep -E '^(Status|Version)'
 recommended=$(in_root dpkg-query -W -f '${Recommends}' kavenor | tr ',|' '\n\n' | tr -d ' ')
@@ -138,7 +140,7 @@ grep -q '"Kavenor"' "$screen/windows" || { echo "The installed program showed no
 rm -rf "$screen" "$root/tmp/$(basename "$deb")"
 
 echo "== apt-get remove kavenor"
-in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q kavenor | grep -E '^(Removing|[0-9]+ upgraded)'
+apt_in_root remove kavenor | grep -E '^(Removing|[0-9]+ upgraded)'
 left=$(
   dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\.||; s|/$||' | grep kavenor |
     while read -r path; do [ ! -e "$root$path" ] || echo "$path"; done
@@ -149,9 +151,9 @@ echo "Left of the package after its removal: ${left:-nothing}"
 echo "== apt-get purge kavenor; apt-get autoremove --purge"
 # With no configuration files to keep, the removal has purged the package already.
 if in_root dpkg-query -W -f '${db:Status-Status}' kavenor 2>/dev/null | grep -q config-files; then
-  in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q kavenor | grep -E '^[0-9]+ upgraded'
+  apt_in_root purge kavenor | grep -E '^[0-9]+ upgraded'
 fi
-in_root env DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -q | grep -E '^[0-9]+ upgraded'
+apt_in_root autoremove --purge | grep -E '^[0-9]+ upgraded'
 in_root dpkg -l kavenor 2>&1 | tail -n 1 || true
 # Autoremove keeps what a package still installed recommends or suggests (apt suggests
 # ca-certificates, debconf perl); those came with kavenor's dependencies, so they go too, and the
@@ -162,7 +164,7 @@ kept=$(LC_ALL=C comm -13 <(names "$root.packages-before") <(names "$root.package
 if [ -n "$kept" ]; then
   echo "Kept by autoremove, which the root's other packages recommend or suggest: ${kept//$'\n'/ }"
   # shellcheck disable=SC2086 # one argument each
-  in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $kept | grep -E '^[0-9]+ upgraded'
+  apt_in_root purge $kept | grep -E '^[0-9]+ upgraded'
 fi
 packages >"$root.packages-after"
 echo "Packages now, against before installing (- gone, + new or at another version):"
