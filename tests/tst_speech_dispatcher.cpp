@@ -391,6 +391,9 @@ private slots:
         // loss told once.
         service_.Kill();
         player.position = 2500;
+        for (int waited = 0; waited < kAnswerMs && errors_.isEmpty(); waited += 100)
+            tick();
+        // The ticks that follow offer the held line again and tell nothing more.
         for (int i = 0; i < 10; ++i)
             tick();
         QCOMPARE(errors_, QStringList{kServiceGone});
