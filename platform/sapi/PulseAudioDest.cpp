@@ -98,9 +98,11 @@ public:
         if (pa_stream_write(stream_, frames, frameCount * 2 * sizeof(int16_t), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0)
             return SAPI_E_SOUNDSERVERLOST;
-        // Heard until all that is written has played; a stream not yet playing holds it all.
-        const uint32_t pending = std::max(PendingLocked(), FramesMs(frameCount));
-        VoiceHeardUntil(VoiceClock::now() + std::chrono::milliseconds(pending));
+        // Heard until all that is written has played, counted from what was written: the server's
+        // own timing is stale just after a discard and before a stream first plays.
+        const auto played = std::chrono::microseconds(uint64_t{frameCount} * 1000000 / rate_);
+        writtenUntil_ = std::max(writtenUntil_, VoiceClock::now()) + played;
+        VoiceHeardUntil(writtenUntil_ + std::chrono::milliseconds(kTargetLatencyMs));
         return com::S_OK;
     }
 
@@ -117,6 +119,7 @@ public:
         Locked lock(loop_);
         if (Ready())
             Forget(pa_stream_flush(stream_, nullptr, nullptr));
+        writtenUntil_ = {};
         VoiceSilent();
         return com::S_OK;
     }
@@ -133,11 +136,6 @@ private:
         ~Locked() { pa_threaded_mainloop_unlock(loop_); }
         pa_threaded_mainloop* loop_;
     };
-
-    uint32_t FramesMs(uint32_t frameCount) const
-    {
-        return rate_ == 0 ? 0 : static_cast<uint32_t>(uint64_t{frameCount} * 1000 / rate_);
-    }
 
     uint32_t PendingLocked()
     {
@@ -261,6 +259,8 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
     uint32_t rate_ = 0;
+    // When what has been written will have played, as far as the writes tell.
+    VoiceClock::time_point writtenUntil_{};
     bool connected_ = false;
     bool closing_ = false;
 };
