@@ -50,8 +50,11 @@ std::optional<SinkInput> SinkInputOf(qint64 process)
 
 bool SetSinkInputVolume(uint32_t index, int percent)
 {
-    return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-sink-input-volume"), QString::number(index),
-                                                       QString::number(percent) + QLatin1Char('%')}) == 0;
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-sink-input-volume"), QString::number(index),
+                                          QString::number(percent) + QLatin1Char('%')});
+    // Bounded, as every wait of the tests: a server that does not answer fails the step.
+    return pactl.waitForFinished(20000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
 }
 
 } // namespace testsupport
