@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -57,11 +58,15 @@ QString Stamp(int ms)
 // Processor time and resident memory of a process and all its descendants; exited children
 // that it waited for count too, as a shell's commands do. Resident memory counts a library's
 // pages once in each process that maps them; the proportional size shares them out, so a tree
-// of processes that map the same libraries is not counted twice over.
+// of processes that map the same libraries is not counted twice over, but it also shares them
+// with unrelated processes elsewhere on the machine. The tree's own pages, each counted once
+// however many of its processes map it, lie between the two: the memory the tree holds.
 struct Usage {
     double cpuSeconds = 0;
     double residentMb = 0;
     double proportionalMb = 0;
+    double ownPagesMb = 0; // 0 when the page frames cannot be read (they need root)
+    QStringList processes; // each one's name and resident memory
 };
 
 // The proportional set size of one process in MB, or 0 when it cannot be read.
@@ -74,6 +79,46 @@ double ProportionalMb(qint64 pid)
         if (line.startsWith("Pss:"))
             return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
+}
+
+// Adds the page frames that back the resident pages of one process.
+void AddResidentFrames(qint64 pid, std::unordered_set<uint64_t>& frames)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile pagemap(QStringLiteral("/proc/%1/pagemap").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly) || !pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    constexpr uint64_t kPresent = 1ull << 63;
+    constexpr uint64_t kFrame = (1ull << 55) - 1;
+    uint64_t from = 0, to = 0;
+    std::vector<uint64_t> entries(4096);
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> range = line.split(' ').value(0).split('-');
+        bool fromOk = false, toOk = false;
+        if (range.size() == 2) {
+            from = range[0].toULongLong(&fromOk, 16);
+            to = range[1].toULongLong(&toOk, 16);
+            if (!fromOk || !toOk)
+                from = to = 0;
+            continue;
+        }
+        // Only the mappings that hold resident pages are looked up, in pieces (a sanitizer build
+        // reserves terabytes); the vsyscall page lies beyond what pagemap describes.
+        if (!line.startsWith("Rss:") || line.simplified().split(' ').value(1) == "0" || from >= 0xffffffffff600000ull)
+            continue;
+        for (uint64_t at = from; at < to; at += entries.size() * page) {
+            const uint64_t count = std::min<uint64_t>(entries.size(), (to - at) / page);
+            if (!pagemap.seek(qint64(at / page * sizeof(uint64_t))))
+                break;
+            const qint64 got = pagemap.read(reinterpret_cast<char*>(entries.data()), qint64(count * sizeof(uint64_t)));
+            if (got <= 0)
+                break;
+            for (qint64 i = 0; i < got / qint64(sizeof(uint64_t)); ++i)
+                if ((entries[size_t(i)] & kPresent) && (entries[size_t(i)] & kFrame))
+                    frames.insert(entries[size_t(i)] & kFrame);
+        }
+    }
 }
 
 Usage UsageOfTree(qint64 root)
@@ -99,6 +144,7 @@ Usage UsageOfTree(qint64 root)
     Usage usage;
     const double tick = double(sysconf(_SC_CLK_TCK));
     const double page = double(sysconf(_SC_PAGESIZE));
+    std::unordered_set<uint64_t> frames;
     std::vector<qint64> todo{root};
     while (!todo.empty()) {
         const qint64 pid = todo.back();
@@ -106,12 +152,18 @@ Usage UsageOfTree(qint64 root)
         for (unsigned long long t : fields[pid])
             usage.cpuSeconds += double(t) / tick;
         QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-        if (statm.open(QIODevice::ReadOnly))
-            usage.residentMb += statm.readAll().split(' ').value(1).toDouble() * page / (1024 * 1024);
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (statm.open(QIODevice::ReadOnly) && name.open(QIODevice::ReadOnly)) {
+            const double resident = statm.readAll().split(' ').value(1).toDouble() * page / (1024 * 1024);
+            usage.residentMb += resident;
+            usage.processes << QStringLiteral("%1 %2 MB").arg(QString::fromUtf8(name.readAll().trimmed())).arg(resident, 0, 'f', 1);
+        }
         usage.proportionalMb += ProportionalMb(pid);
+        AddResidentFrames(pid, frames);
         for (qint64 child : children[pid])
             todo.push_back(child);
     }
+    usage.ownPagesMb = double(frames.size()) * page / (1024 * 1024);
     return usage;
 }
 
@@ -427,10 +479,13 @@ int main(int argc, char** argv)
     bench::Print("Ctrl to last sound: from the key's call having returned", silenceBefore);
     bench::Print("  (the key's call itself: xdotool key)", keyCall);
     std::printf("\nwhile waiting %d s for the next line:\n", kWaitMs / 1000);
-    std::printf("  the program: %.2f %% of one core, %.1f MB resident, %.1f MB proportional\n", programCpu,
-                programUsage.residentMb, programUsage.proportionalMb);
-    std::printf("  the script:  %.2f %% of one core, %.1f MB resident, %.1f MB proportional\n", scriptCpu,
-                scriptUsage.residentMb, scriptUsage.proportionalMb);
+    std::printf("  the program: %.2f %% of one core, %.1f MB resident, %.1f MB its own pages once, %.1f MB "
+                "proportional\n",
+                programCpu, programUsage.residentMb, programUsage.ownPagesMb, programUsage.proportionalMb);
+    std::printf("  the script:  %.2f %% of one core, %.1f MB resident, %.1f MB its own pages once, %.1f MB "
+                "proportional\n",
+                scriptCpu, scriptUsage.residentMb, scriptUsage.ownPagesMb, scriptUsage.proportionalMb);
+    std::printf("  resident by process, the program: %s\n", qPrintable(programUsage.processes.join(", ")));
     std::printf("\ngoals: due-to-sound median <= 55 ms, p95 <= 100 ms, <= 0.6 of the script's median; Ctrl to "
                 "silence <= 10 ms;\n       launch to window <= 100 ms; waiting <= 0.5 %% of a core and <= 40 MB.\n");
     return 0;
