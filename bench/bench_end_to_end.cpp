@@ -2,7 +2,9 @@
 // null sink, Xvfb, mpv), and beside it, on the same film, player and sound server in the same run,
 // the plain alternative a Linux user would script: the player's position every 100 ms and
 // espeak-ng for each line that has fallen due. Prints:
-// - launch to the main window shown;
+// - launch to the main window shown, each launch starting Speech Dispatcher as on a desktop where
+//   nothing else keeps it running; then, read as a screen reader does, how many voices the list
+//   shows and when Speech Dispatcher's had arrived;
 // - a line's due time on the film's clock to its first sound on the sink, at random phases of the
 //   100 ms tick (the film is paused for a random while after each line), split into where the
 //   time goes: the wait for the tick that sees the line due, that tick's position query, and
@@ -12,6 +14,7 @@
 #include "support/ChildProcesses.h"
 #include "Figures.h"
 #include "support/PrivateBus.h"
+#include "support/ScreenReader.h"
 #include "support/UserSession.h"
 #include "support/XServer.h"
 
@@ -24,8 +27,11 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <csignal>
 #include <random>
+#include <thread>
 #include <unordered_set>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +40,7 @@ using Clock = UserSession::Clock;
 using namespace std::chrono_literals;
 
 constexpr int kLaunches = 10;
+constexpr int kVoiceLaunches = 3;
 constexpr int kCues = 36;
 constexpr int kCueSpacingMs = 2000;
 constexpr int kCtrlLines = 10;
@@ -356,6 +363,24 @@ int Fail(const char* what, const UserSession& session)
     return 1;
 }
 
+// Ends the Speech Dispatcher that the program started for itself in `runtime`, its own runtime
+// folder, so that the next launch starts it again; it would otherwise wait for clients a few
+// seconds after the last one. False when none ran.
+bool EndSpeechDispatcher(const QString& runtime)
+{
+    QFile pidFile(runtime + QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+        return false;
+    for (int waited = 0; waited < 5000 && ::kill(pid, 0) == 0; waited += 10) {
+        ::waitpid(pid, nullptr, WNOHANG); // when this process reaps orphans
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 bool WriteFile(const QString& path, const std::string& bytes)
 {
     QFile file(path);
@@ -389,8 +414,12 @@ int main(int argc, char** argv)
     std::printf("the built program, driven by the keyboard on private services; random seed %u\n", seed);
     std::printf("dbus-monitor stamps the bus %.3f ms late (median over 40 of our own queries); taken off\n\n", lag);
 
-    // Launch to window.
+    // Launch to window. Speech Dispatcher runs in a runtime folder of the program's own, where
+    // no other client keeps it running.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     std::vector<double> launches;
+    int serviceStarts = 0;
     for (int i = 0; i <= kLaunches; ++i) {
         if (!session.Launch(folder.path())) {
             std::fprintf(stderr, "launch %d of %d\n", i + 1, kLaunches + 1);
@@ -399,8 +428,56 @@ int main(int argc, char** argv)
         if (i > 0) // the first one fills the disk cache
             launches.push_back(Ms(session.WindowShownAt() - session.LaunchedAt()));
         session.EndProgram();
+        serviceStarts += EndSpeechDispatcher(runtime.path());
     }
     bench::Print("launch to main window shown (xdotool polling)", launches);
+    std::printf("  Speech Dispatcher started by %d of the %d launches\n", serviceStarts, kLaunches + 1);
+    if (argc > 1 && QByteArray(argv[1]) == "launch") {
+        // The screen reader's bus stays for the rest of the run: only here, where nothing follows.
+        ScreenReader reader;
+        QString error;
+        if (!reader.Start(&error)) {
+            std::fprintf(stderr, "bench_end_to_end: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::vector<double> lastVoice;
+        std::vector<int> listed, served;
+        for (int i = 0; i < kVoiceLaunches; ++i) {
+            if (!session.Launch(folder.path()))
+                return Fail("launch", session);
+            // Speech Dispatcher's voices name their module; Festival's come with its Czech voices.
+            const auto voices = [](const QJsonArray& windows) {
+                std::vector<QString> names;
+                const QJsonObject list = ScreenReader::Find(windows, QStringLiteral("list"));
+                for (const QJsonValue& item : list.value("children").toArray())
+                    names.push_back(item.toObject().value("name").toString());
+                return names;
+            };
+            const auto fromService = [](const std::vector<QString>& names) {
+                return int(std::count_if(names.begin(), names.end(),
+                                         [](const QString& n) { return n.endsWith(QStringLiteral("(festival)")); }));
+            };
+            const QJsonArray windows = reader.WaitFor(session.ProgramId(), [&](const QJsonArray& w) {
+                const std::vector<QString> names = voices(w);
+                return std::any_of(names.begin(), names.end(),
+                                   [](const QString& n) { return n.endsWith(QStringLiteral("(festival)")); });
+            });
+            const Clock::time_point read = Clock::now();
+            const std::vector<QString> names = voices(windows);
+            listed.push_back(int(names.size()));
+            served.push_back(fromService(names));
+            lastVoice.push_back(Ms(read - session.LaunchedAt()));
+            session.EndProgram();
+            EndSpeechDispatcher(runtime.path());
+        }
+        std::printf("voices listed, %d launches with a screen reader's bus:", kVoiceLaunches);
+        for (int i = 0; i < kVoiceLaunches; ++i)
+            std::printf(" %d (%d of Festival)", listed[size_t(i)], served[size_t(i)]);
+        std::printf("\n");
+        // An upper bound: the reading that first saw them ended then.
+        bench::Print("launch to Festival's voices read in the list (AT-SPI)", lastVoice);
+        return 0;
+    }
 
     // The program: short lines, long lines cut by Ctrl, then a long wait.
     std::string lines;
