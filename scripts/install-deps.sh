@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kavenor needs to build, run, test and fuzz, and any named as
+# Installs the Debian packages Kavenor needs to build, run, test, fuzz and package, and any named as
 # arguments.
 # Also generates the Czech UTF-8 locale, which the program's users have and the tests and
 # benchmarks launch it under (Speech Dispatcher does not start under a locale that is missing).
@@ -19,6 +19,7 @@ packages=(
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi
   xdg-utils file desktop-file-utils locales
+  dpkg-dev lintian appstream debootstrap
   clang-14 libclang-rt-14-dev
   hunspell-cs hunspell-sk hunspell-pl hunspell-hu
   "$@"
