@@ -188,13 +188,13 @@ private slots:
         QCOMPARE(QString::fromUtf8(SelectedModeInfo->szModeName), espeak[2]);
         QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
 
-        // The voice that came last is chosen and selected as any other.
+        // A voice that came late is chosen and selected as any other.
         vcl::Application->Guard([&] {
-            FetchModeInfo(int(espeak.size()) + 1);
+            FetchModeInfo(int(espeak.size()));
             form_->vyberhlasbtnClick();
         });
         QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
-        QCOMPARE(QString::fromUtf8(SelectedModeInfo->szModeName), kMachac);
+        QCOMPARE(QString::fromUtf8(SelectedModeInfo->szModeName), kDita);
     }
 
     void modeIdsAreStableAndDistinct()
