@@ -7,6 +7,7 @@
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeakingObject.h"
 #include "platform/sapi/SpeechDispatcherEngine.h"
+#include "platform/sapi/SpeechEngine.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "platform/sapi/VoiceSettings.h"
 #include "speech/Speech.h"
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -378,11 +380,19 @@ private:
     std::shared_ptr<SpeechQueue> q_;
 };
 
+// What runs when an enumerator's Speech Dispatcher voices arrive.
+std::function<void()> voicesAdded;
+
 class VoiceEnum final : public com::ComObject<speech::ITTSEnumA> {
 public:
-    VoiceEnum(std::vector<EspeakVoice> voices, std::vector<SpeechDispatcherVoice> served)
-        : voices_(std::move(voices)), served_(std::move(served))
+    VoiceEnum(std::vector<EspeakVoice> voices, std::unique_ptr<SpeechDispatcherListing> listing)
+        : voices_(std::move(voices)), listing_(std::move(listing))
     {
+        listing_->OnListed([this](std::vector<SpeechDispatcherVoice> served) {
+            served_ = std::move(served);
+            if (!served_.empty() && voicesAdded)
+                voicesAdded();
+        });
     }
 
     HRESULT QueryInterface(const com::IID& iid, void** object) override
@@ -446,10 +456,11 @@ public:
     }
 
 private:
-    // The voices as listed at the engine's start, espeak-ng's and then Speech Dispatcher's: Reset
-    // starts them again in the same order.
+    // espeak-ng's voices as listed at the engine's start, and then Speech Dispatcher's once they
+    // have arrived: Reset starts them again in the same order, and what arrives goes at the end.
     std::vector<EspeakVoice> voices_;
     std::vector<SpeechDispatcherVoice> served_;
+    std::unique_ptr<SpeechDispatcherListing> listing_;
     size_t next_ = 0;
 };
 
@@ -470,18 +481,23 @@ com::GUID ModeIdForVoice(const std::string& identifier)
     return id;
 }
 
+void OnVoicesAdded(std::function<void()> handler)
+{
+    voicesAdded = std::move(handler);
+}
+
 HRESULT CreateVoiceEnum(const com::IID& iid, void** object)
 {
     if (!object)
         return com::E_POINTER;
     *object = nullptr;
-    // Speech Dispatcher is asked while the synthesis process starts: the voice list waits for the
-    // slower of the two, not for both one after the other.
-    SpeechDispatcherListing served;
+    // Speech Dispatcher is asked while the synthesis process starts, and nobody waits for its
+    // answer: starting the service can take longer than all the rest of the program's start.
+    auto served = std::make_unique<SpeechDispatcherListing>();
     HRESULT hr = VoiceProcess::Instance().Start();
     if (com::Failed(hr))
         return hr;
-    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices(), served.Voices());
+    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices(), std::move(served));
     hr = voiceEnum->QueryInterface(iid, object);
     voiceEnum->Release();
     return hr;

@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QFont>
 #include <QKeyEvent>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -409,7 +410,9 @@ bool TOpenDialog::Execute()
 {
     const bool chosen = ChooseFile();
     // The dialog's folder model, icons and mime data leave megabytes of freed heap behind that
-    // malloc keeps for later; the program runs for a whole film without needing them again.
+    // malloc keeps for later, and its icons' pixmaps stay cached; the program runs for a whole
+    // film without needing them again (what the window's style caches is drawn again once).
+    QPixmapCache::clear();
     malloc_trim(0);
     return chosen;
 }
