@@ -13,6 +13,8 @@ void SkipPassedCues()
 {
     using ui::PendingCue;
     const int32_t position = player::PlayerPosition();
+    if (PendingCue.DueTime < position)
+        SkipCuesBefore(position);
     // A block file whose cues have all passed leaves its last one pending.
     while (PendingCue.DueTime < position && ReadCue())
         ParseCue();
