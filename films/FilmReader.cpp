@@ -197,6 +197,9 @@ size_t FilmReader::ChosenTrack() const
 void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage)
 {
     Close();
+    // What is wrong with a film reaches the user in the error box; FFmpeg's own lines on the
+    // terminal would only repeat it in its words.
+    av_log_set_level(AV_LOG_FATAL);
     const std::string head = Head(*input);
     if (head.empty())
         throw rtl::Exception(EmptyFile);
