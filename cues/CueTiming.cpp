@@ -1,6 +1,7 @@
 // The cue timing's handlers of the main window: open a subtitle file, Start, and the tick.
 #include "cues/CueReader.h"
 #include "cues/PendingCue.h"
+#include "films/BesideFilm.h"
 #include "player/PlayerLink.h"
 #include "player/bsp.h"
 #include "platform/rtl/SysUtils.h"
@@ -42,6 +43,7 @@ private:
 
 void TForm1::Button2Click()
 {
+    films::PrepareOpenDialog(*OpenDialog);
     if (!OpenDialog->Execute())
         return;
     SubtitleFileName = OpenDialog->FileName();
