@@ -46,7 +46,7 @@ private:
     RecordingVoice* voice_ = nullptr;
     QStringList errors_;
     std::unique_ptr<TempFiles> files_;
-    std::optional<QByteArray> savedLocale_;
+    std::optional<ScopedDesktopLocale> locale_;
 };
 
 void FilmSubtitlesTest::init()
@@ -61,17 +61,11 @@ void FilmSubtitlesTest::init()
     vcl::Application->OnException = [this](const std::exception& e) { errors_ << e.what(); };
     PendingCue = {};
     files_ = std::make_unique<TempFiles>();
-    savedLocale_.reset();
-    if (qEnvironmentVariableIsSet("LC_ALL"))
-        savedLocale_ = qgetenv("LC_ALL");
 }
 
 void FilmSubtitlesTest::cleanup()
 {
-    if (savedLocale_)
-        qputenv("LC_ALL", *savedLocale_);
-    else
-        qunsetenv("LC_ALL");
+    locale_.reset();
     vcl::Application->OnException = nullptr;
     speech::TTSCentral = nullptr;
     form_.reset();
@@ -120,7 +114,7 @@ void FilmSubtitlesTest::eachCueIsSpokenAtItsMillisecond()
                               "cze", false, "webvtt"}});
     }
     QVERIFY2(!path.isEmpty(), "ffmpeg made no film");
-    qputenv("LC_ALL", locale);
+    locale_.emplace(locale.constData());
 
     OpenFile(path);
     QCOMPARE(errors_, QStringList());

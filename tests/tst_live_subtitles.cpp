@@ -1,6 +1,9 @@
 // The program on real parts: subtitle lines are heard through PulseAudio when mpv's film
-// reaches them, in order, and not before.
+// reaches them, in order, and not before; a film's own track is heard the same way, and the
+// file beside the film mpv plays is the one the dialog offers.
+#include "support/FileDialogAnswer.h"
 #include "support/LiveRig.h"
+#include "support/TestFilms.h"
 #include "support/TestMain.h"
 
 #include <QtTest>
@@ -38,6 +41,56 @@ private slots:
                 QVERIFY(rig.FirstSoundAfter(rig.WhenFilmAt(due) + 1500ms) >= rig.WhenFilmAt(due + 2000) - 20ms);
         }
         QVERIFY(!rig.Form().Timer->Enabled()); // the file's end stopped it
+    }
+
+    void filmsOwnTrackInTheDesktopsLanguageIsHeard()
+    {
+        const ScopedDesktopLocale czech("cs_CZ.UTF-8");
+        LiveRig rig;
+        QString error;
+        QVERIFY2(rig.StartOn(MakeThreeTrackFilm(rig.Folder()), &error), qPrintable(error));
+        QVERIFY2(rig.SelectVoice("Czech"), "the voice's confirmation was not heard");
+
+        QVERIFY(rig.OpenFile(rig.Folder() + "/film.mkv"));
+        rig.PressStart();
+        rig.Listen(5500);
+
+        auto first = rig.FirstSoundAfter(rig.WhenFilmAt(0));
+        QVERIFY2(first && *first >= rig.WhenFilmAt(CzechCues.front().dueMs) - 20ms,
+                 "a sound came before the Czech track's first line was due");
+        for (const ExpectedCue& cue : CzechCues) {
+            auto heard = rig.FirstSoundAfter(rig.WhenFilmAt(cue.dueMs) - 20ms);
+            QVERIFY2(heard, qPrintable(QString("nothing heard after %1 ms").arg(cue.dueMs)));
+            auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*heard - rig.WhenFilmAt(cue.dueMs));
+            qInfo("film's line due at %d ms heard %lld ms after", cue.dueMs, (long long)late.count());
+            QVERIFY2(late < 400ms, qPrintable(QString("heard %1 ms late").arg(late.count())));
+        }
+        QVERIFY(!rig.Form().Timer->Enabled()); // the track's end stopped it
+    }
+
+    void dialogOffersTheFileBesideThePlayedFilm()
+    {
+        const ScopedDesktopLocale czech("cs_CZ.UTF-8");
+        LiveRig rig;
+        QString error;
+        QVERIFY2(rig.StartOn(MakeThreeTrackFilm(rig.Folder()), &error), qPrintable(error));
+        QVERIFY2(rig.SelectVoice("Czech"), "the voice's confirmation was not heard");
+        for (const auto& [name, line] : {std::pair{"film.srt", "00:00:02:Bez jazyka\n"},
+                                         std::pair{"film.cs.srt", "1\n00:00:03,000 --> 00:00:04,000\nČesky\n"},
+                                         std::pair{"film.en.srt", "00:00:04:English\n"}}) {
+            QFile file(rig.Folder() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(line);
+        }
+
+        std::string offered;
+        AnswerFileDialog([&offered](QFileDialog& d) { offered = AcceptOfferedName(d); });
+        QTest::mouseClick(rig.Form().Button2, Qt::LeftButton);
+
+        QCOMPARE(QString::fromStdString(offered), QDir(rig.Folder()).filePath("film.cs.srt"));
+        QVERIFY(rig.Form().Button1->isEnabled());
+        QCOMPARE(ui::PendingCue.DueTime, 3000);
+        QCOMPARE(ui::PendingCue.Text, std::string("Česky"));
     }
 
     void subRipMillisecondsAreKept()

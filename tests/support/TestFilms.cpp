@@ -94,3 +94,17 @@ QString MakePictureTrackFilm(const QString& folder)
     file.write(bytes);
     return film;
 }
+
+ScopedDesktopLocale::ScopedDesktopLocale(const char* locale)
+    : wasSet_(qEnvironmentVariableIsSet("LC_ALL")), saved_(qgetenv("LC_ALL"))
+{
+    qputenv("LC_ALL", locale);
+}
+
+ScopedDesktopLocale::~ScopedDesktopLocale()
+{
+    if (wasSet_)
+        qputenv("LC_ALL", saved_);
+    else
+        qunsetenv("LC_ALL");
+}

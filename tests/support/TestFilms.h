@@ -2,6 +2,7 @@
 // test picture (no sound, whose encoder would shift the times) and the tracks asked for.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -32,3 +33,16 @@ extern const std::vector<ExpectedCue> EnglishCues, CzechCues, SlovakCues;
 
 // The same film with every SubRip track turned into a picture track (PGS) by its codec's name.
 QString MakePictureTrackFilm(const QString& folder);
+
+// The desktop's language (LC_ALL) as a test sets it, put back as it was when the test ends.
+class ScopedDesktopLocale {
+public:
+    explicit ScopedDesktopLocale(const char* locale);
+    ~ScopedDesktopLocale();
+    ScopedDesktopLocale(const ScopedDesktopLocale&) = delete;
+    ScopedDesktopLocale& operator=(const ScopedDesktopLocale&) = delete;
+
+private:
+    bool wasSet_;
+    QByteArray saved_;
+};
