@@ -11,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 }
 
 namespace films {
@@ -29,6 +30,7 @@ const char* const PictureSubtitles =
 // further files or addresses named inside the film.
 const char* const FilmFormats = "matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,avi,mpegts";
 constexpr int BufferSize = 64 * 1024;
+constexpr size_t MaxAllocation = 128 * 1024 * 1024;
 constexpr size_t HeadSize = 4096;
 // Read errors in a row after which the rest of the film is taken as lost.
 constexpr int ErrorsGivenUpAfter = 16;
@@ -200,6 +202,9 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
     // What is wrong with a film reaches the user in the error box; FFmpeg's own lines on the
     // terminal would only repeat it in its words.
     av_log_set_level(AV_LOG_FATAL);
+    // A damaged film of a few bytes can declare an index of millions of entries, which FFmpeg
+    // would build in gigabytes; a real film's largest table is a few megabytes.
+    av_max_alloc(MaxAllocation);
     const std::string head = Head(*input);
     if (head.empty())
         throw rtl::Exception(EmptyFile);
