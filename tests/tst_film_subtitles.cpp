@@ -1,12 +1,7 @@
 // Films chosen in the real file dialog: the track the desktop's language asks for is read, each
 // cue falls due at its millisecond as the player reports it, Start far into a film speaks only
 // what lies ahead, and a film that cannot be read gets one clear error and changes nothing.
-#include "player/PlayerLink.h"
-#include "speech/TTSVar.h"
-#include "support/FileDialogAnswer.h"
-#include "support/RecordingVoice.h"
-#include "support/ScriptedPlayer.h"
-#include "support/TempFiles.h"
+#include "support/CueWindowTest.h"
 #include "support/TestFilms.h"
 #include "support/TestMain.h"
 #include "ui/Unit1.h"
@@ -20,12 +15,11 @@ using ui::PendingCue;
 
 Q_DECLARE_METATYPE(std::vector<ExpectedCue>)
 
-class FilmSubtitlesTest : public QObject {
+class FilmSubtitlesTest : public CueWindowTest {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void cleanup() override;
 
     void eachCueIsSpokenAtItsMillisecond_data();
     void eachCueIsSpokenAtItsMillisecond();
@@ -35,48 +29,16 @@ private slots:
     void filmThatCannotBeReadGetsOneErrorAndChangesNothing();
 
 private:
-    void OpenFile(const QString& path);
-    void Tick() { vcl::Application->Guard([this] { form_->TimerTimer(); }); }
-    void Start() { vcl::Application->Guard([this] { form_->Button1Click(); }); }
+    void OpenFile(const QString& path) { CueWindowTest::OpenFile(path.toStdString()); }
     QString Folder() const { return QFileInfo(QString::fromStdString(files_->Path("x"))).path(); }
 
-    std::unique_ptr<ui::TForm1> form_;
-    std::unique_ptr<ScriptedPlayerClass> playerClass_;
-    std::shared_ptr<ScriptedPlayerWindow> player_;
-    RecordingVoice* voice_ = nullptr;
-    QStringList errors_;
-    std::unique_ptr<TempFiles> files_;
     std::optional<ScopedDesktopLocale> locale_;
 };
-
-void FilmSubtitlesTest::init()
-{
-    form_ = std::make_unique<ui::TForm1>();
-    playerClass_ = std::make_unique<ScriptedPlayerClass>("BSPlayer");
-    player_ = playerClass_->Window();
-    player::PlayerWindow = win32::FindWindowA("BSPlayer", nullptr);
-    voice_ = new RecordingVoice;
-    *speech::TTSCentral.Put() = voice_;
-    errors_.clear();
-    vcl::Application->OnException = [this](const std::exception& e) { errors_ << e.what(); };
-    PendingCue = {};
-    files_ = std::make_unique<TempFiles>();
-}
 
 void FilmSubtitlesTest::cleanup()
 {
     locale_.reset();
-    vcl::Application->OnException = nullptr;
-    speech::TTSCentral = nullptr;
-    form_.reset();
-    playerClass_.reset();
-    files_.reset();
-}
-
-void FilmSubtitlesTest::OpenFile(const QString& path)
-{
-    AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path.toStdString()); });
-    vcl::Application->Guard([this] { form_->Button2Click(); });
+    CueWindowTest::cleanup();
 }
 
 void FilmSubtitlesTest::eachCueIsSpokenAtItsMillisecond_data()

@@ -10,6 +10,24 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// What is wrong with when the line due then was heard: nothing from 20 ms before it on, or its
+// first sound 400 ms late or more; empty when it came in time.
+QString HeardInTime(const LiveRig& rig, int dueMs)
+{
+    const auto heard = rig.FirstSoundAfter(rig.WhenFilmAt(dueMs) - 20ms);
+    if (!heard)
+        return QString("nothing heard after %1 ms").arg(dueMs);
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*heard - rig.WhenFilmAt(dueMs));
+    qInfo("line due at %d ms heard %lld ms after", dueMs, (long long)late.count());
+    if (late >= 400ms)
+        return QString("the line due at %1 ms was heard %2 ms late").arg(dueMs).arg(late.count());
+    return {};
+}
+
+} // namespace
+
 class LiveSubtitlesTest : public QObject {
     Q_OBJECT
 
@@ -31,11 +49,8 @@ private slots:
         QVERIFY2(first && *first >= rig.WhenFilmAt(1000) - 20ms,
                  "a sound came before the first line was due");
         for (int due : {1000, 3000, 5000}) {
-            auto heard = rig.FirstSoundAfter(rig.WhenFilmAt(due) - 20ms);
-            QVERIFY2(heard, qPrintable(QString("nothing heard after %1 ms").arg(due)));
-            auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*heard - rig.WhenFilmAt(due));
-            qInfo("line due at %d ms heard %lld ms after", due, (long long)late.count());
-            QVERIFY2(late < 400ms, qPrintable(QString("heard %1 ms late").arg(late.count())));
+            const QString fault = HeardInTime(rig, due);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
             // Each short line is over well before the next one is due.
             if (due < 5000)
                 QVERIFY(rig.FirstSoundAfter(rig.WhenFilmAt(due) + 1500ms) >= rig.WhenFilmAt(due + 2000) - 20ms);
@@ -59,11 +74,8 @@ private slots:
         QVERIFY2(first && *first >= rig.WhenFilmAt(CzechCues.front().dueMs) - 20ms,
                  "a sound came before the Czech track's first line was due");
         for (const ExpectedCue& cue : CzechCues) {
-            auto heard = rig.FirstSoundAfter(rig.WhenFilmAt(cue.dueMs) - 20ms);
-            QVERIFY2(heard, qPrintable(QString("nothing heard after %1 ms").arg(cue.dueMs)));
-            auto late = std::chrono::duration_cast<std::chrono::milliseconds>(*heard - rig.WhenFilmAt(cue.dueMs));
-            qInfo("film's line due at %d ms heard %lld ms after", cue.dueMs, (long long)late.count());
-            QVERIFY2(late < 400ms, qPrintable(QString("heard %1 ms late").arg(late.count())));
+            const QString fault = HeardInTime(rig, cue.dueMs);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
         QVERIFY(!rig.Form().Timer->Enabled()); // the track's end stopped it
     }
