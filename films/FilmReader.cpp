@@ -235,7 +235,12 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
         throw rtl::Exception(DamagedFilm);
 
     std::vector<FilmTrack> tracks = SubtitleTracks(*film->format);
-    const std::optional<size_t> chosen = ChooseTrack(tracks, TrackKind::Text, desktopLanguage);
+    // Words over pictures of words: a track of a kind read first wins over a better language.
+    std::optional<size_t> chosen;
+    for (TrackKind kind : {TrackKind::Text, TrackKind::Picture})
+        if (!chosen && CueTextMakerFor(kind))
+            chosen = ChooseTrack(tracks, kind, desktopLanguage);
+    // Every track listed is text or pictures, and text is always read.
     if (!chosen)
         throw rtl::Exception(tracks.empty() ? NoSubtitles : PictureSubtitles);
     const FilmTrack& track = tracks[*chosen];

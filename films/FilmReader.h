@@ -29,7 +29,8 @@ public:
     FilmReader& operator=(const FilmReader&) = delete;
 
     // Gives up the film held before, then opens this one and chooses its track by the desktop's
-    // language. Raises one Czech error for an empty file, a file that is no film, a damaged
+    // language among the tracks of the first kind that has a cue text maker and a track: text,
+    // then pictures. Raises one Czech error for an empty file, a file that is no film, a damaged
     // film, a film without subtitles and one whose subtitles are pictures only; the reader is
     // then closed.
     void Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage);
@@ -58,7 +59,8 @@ private:
     size_t chosen_ = 0;
 };
 
-// The maker of cue texts for a track of that kind, or an empty one when Kavenor cannot read it.
+// The maker of cue texts for a track of that kind, or an empty one when Kavenor cannot read it
+// (pictures, for now).
 CueTextMaker CueTextMakerFor(TrackKind kind);
 
 } // namespace films
