@@ -15,6 +15,7 @@ packages=(
   libspeechd-dev speech-dispatcher speech-dispatcher-festival
   festival festival-czech festvox-czech-dita festvox-czech-machac
   dbus dbus-x11
+  libavformat-dev libavcodec-dev libavutil-dev
   mpv mpv-mpris ffmpeg fonts-dejavu-core
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi
