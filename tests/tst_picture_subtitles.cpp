@@ -1,0 +1,411 @@
+// Picture subtitle tracks read as text: the picture made ready for recognition, the trained
+// data chosen for a track's language, the recognised text cleaned up, and films made here with
+// DVD and DVB subtitle tracks recognised line by line, ahead of the film.
+#include "films/pictures/AheadRecogniser.h"
+#include "films/pictures/OcrCleanup.h"
+#include "films/pictures/PictureTrack.h"
+#include "films/pictures/SubtitlePicture.h"
+#include "films/pictures/TextRecogniser.h"
+#include "films/pictures/TrainedData.h"
+#include "platform/rtl/SysUtils.h"
+#include "support/PictureSubtitleFilm.h"
+#include "support/TempFiles.h"
+
+#include <QDeadlineTimer>
+#include <QtTest>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+using namespace films::pictures;
+using testsupport::PictureLine;
+using testsupport::PictureTrackSpec;
+using Names = std::vector<std::string>;
+
+namespace {
+
+const char kCzechSubRip[] = R"(1
+00:00:01,000 --> 00:00:03,000
+Příliš žluťoučký kůň úpěl ďábelské ódy.
+
+2
+00:00:03,500 --> 00:00:05,200
+Kde jsi byl včera večer?
+Čekali jsme na tebe.
+
+3
+00:00:06,000 --> 00:00:07,500
+Řekni mi pravdu, Šimone.
+
+4
+00:00:08,000 --> 00:00:09,400
+NIKDY SE NEVRÁTÍM!
+
+5
+00:00:10,000 --> 00:00:12,000
+Ještě dnes večer odjíždíme do Brna.
+
+6
+00:00:12,500 --> 00:00:14,000
+Ďáblova úžina je nebezpečná.
+)";
+
+// Lines as one text, the way a listener hears them one after another.
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const auto& text : texts)
+        all += (all.empty() ? "" : " ") + text;
+    return all;
+}
+
+std::string Spoken(const PictureLine& line)
+{
+    return QString::fromStdString(line.Text).replace('\n', ' ').toStdString();
+}
+
+// A hand-made subtitle of one bitmap rectangle, owning its pixels.
+struct HandMadeSubtitle {
+    HandMadeSubtitle(int width, int height, std::vector<uint32_t> colours)
+        : indices(size_t(width) * height, 0), palette(std::move(colours))
+    {
+        rect.type = SUBTITLE_BITMAP;
+        rect.x = 100, rect.y = 400, rect.w = width, rect.h = height;
+        rect.nb_colors = int(palette.size());
+        rect.data[0] = indices.data();
+        rect.linesize[0] = width;
+        rect.data[1] = reinterpret_cast<uint8_t*>(palette.data());
+        subtitle.num_rects = 1;
+        subtitle.rects = rects;
+    }
+    void Fill(int left, int top, int width, int height, uint8_t index)
+    {
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x)
+                indices[size_t(y) * rect.w + x] = index;
+    }
+
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> palette;
+    AVSubtitleRect rect{};
+    AVSubtitleRect* rects[1] = {&rect};
+    AVSubtitle subtitle{};
+};
+
+uint8_t PixelAt(const GreyPicture& picture, int x, int y)
+{
+    return picture.Pixels[size_t(y) * picture.Width + x];
+}
+
+// Everything the recogniser gives for the track, waited for without blocking on it.
+std::vector<RecognisedCue> AllAhead(AheadRecogniser& ahead)
+{
+    std::vector<RecognisedCue> all;
+    QDeadlineTimer deadline(120'000);
+    RecognisedCue cue;
+    for (;;) {
+        const auto state = ahead.Next(cue);
+        if (state == AheadRecogniser::TState::Finished || deadline.hasExpired())
+            break;
+        if (state == AheadRecogniser::TState::Ready)
+            all.push_back(cue);
+        else
+            QThread::msleep(5);
+    }
+    return all;
+}
+
+} // namespace
+
+class PictureSubtitlesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanupPutsRightOnlyWhatIsUnambiguous_data();
+    void cleanupPutsRightOnlyWhatIsUnambiguous();
+    void trainedDataIsTheClosestInstalled_data();
+    void trainedDataIsTheClosestInstalled();
+    void trainedDataFolderListsLanguagesOnly();
+
+    void pictureIsTheLightInvertedAndCropped();
+    void smallLettersAreScaledUp();
+    void clearEventGivesNoPicture();
+
+    void filmLinesAreRecognisedAsTheirText_data();
+    void filmLinesAreRecognisedAsTheirText();
+    void aheadRecogniserGivesEveryLineInOrder();
+    void restartGoesOnFromTheLinesStillShown();
+    void lineOfNothingButEdgeMarksIsSkipped();
+
+    void missingTrainedDataIsTheUsersError();
+    void damagedTrainedDataIsTheUsersError();
+    void fileThatIsNoFilmIsTheUsersError();
+};
+
+void PictureSubtitlesTest::cleanupPutsRightOnlyWhatIsUnambiguous_data()
+{
+    QTest::addColumn<QString>("recognised");
+    QTest::addColumn<QString>("cleaned");
+    QTest::newRow("lines joined by a space") << "Kde jsi byl\nvčera večer?\n" << "Kde jsi byl včera večer?";
+    QTest::newRow("blanks collapsed and trimmed") << "  Ahoj   Petře  \n\n" << "Ahoj Petře";
+    QTest::newRow("fi ligature") << "To je ﬁlm o ﬂétně" << "To je film o flétně";
+    QTest::newRow("ffi ligature") << "oﬃce" << "office";
+    QTest::newRow("small l in capitals") << "NlKDY SE NEVRÁTlM!" << "NIKDY SE NEVRÁTIM!";
+    QTest::newRow("bar in capitals") << "P|VO" << "PIVO";
+    QTest::newRow("capital I inside small letters") << "mIuvit a cIověk" << "mluvit a clověk";
+    QTest::newRow("capital I first stays") << "Ivan a I" << "Ivan a I";
+    QTest::newRow("l in a short word stays") << "lo a Il" << "lo a Il";
+    QTest::newRow("mixed word left alone") << "McIntosh ŠlDlO" << "McIntosh ŠIDIO";
+    QTest::newRow("edge bars and underscores") << "| Ahoj, Petře. _\n~ Ano. |" << "Ahoj, Petře. Ano.";
+    QTest::newRow("bar glued to the line's ends") << "|Ahoj.|" << "Ahoj.";
+    QTest::newRow("stray quote and comma at an edge") << "' Ahoj ,\n" << "Ahoj";
+    QTest::newRow("dialogue dashes kept") << "- Kdo je to?\n- Já." << "- Kdo je to? - Já.";
+    QTest::newRow("ellipsis kept at both ends") << "... a pak …" << "... a pak …";
+    QTest::newRow("punctuation inside a line kept") << "Ne, ne: ano." << "Ne, ne: ano.";
+    QTest::newRow("nothing but edge marks") << "| _\n~ '\n" << "";
+    QTest::newRow("nothing at all") << "\n \n" << "";
+}
+
+void PictureSubtitlesTest::cleanupPutsRightOnlyWhatIsUnambiguous()
+{
+    QFETCH(QString, recognised);
+    QFETCH(QString, cleaned);
+    QCOMPARE(QString::fromStdString(CleanedOcrText(recognised.toStdString())), cleaned);
+}
+
+void PictureSubtitlesTest::trainedDataIsTheClosestInstalled_data()
+{
+    QTest::addColumn<QString>("track");
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("chosen");
+    const QStringList usual{"ces", "eng", "slk"};
+    QTest::newRow("ISO 639-2/B") << "cze" << usual << "en_GB.UTF-8" << "ces";
+    QTest::newRow("ISO 639-2/T") << "slk" << usual << "cs_CZ.UTF-8" << "slk";
+    QTest::newRow("ISO 639-1 and case") << "EN" << usual << "cs_CZ.UTF-8" << "eng";
+    QTest::newRow("Slovak B form") << "slo" << usual << "" << "slk";
+    QTest::newRow("German B form") << "ger" << QStringList{"deu", "eng"} << "" << "deu";
+    QTest::newRow("Slovak missing: Czech") << "slo" << QStringList{"ces", "eng"} << "en_US" << "ces";
+    QTest::newRow("Polish missing: Slovak before Czech")
+        << "pol" << QStringList{"ces", "eng", "slk"} << "en_US" << "slk";
+    QTest::newRow("French missing: the desktop's") << "fre" << usual << "cs_CZ.UTF-8" << "ces";
+    QTest::newRow("untagged: the desktop's") << "" << usual << "sk_SK.UTF-8" << "slk";
+    QTest::newRow("unknown tag, C desktop: English") << "und" << usual << "" << "eng";
+    QTest::newRow("nothing fits: the first installed") << "fre" << QStringList{"deu", "ita"} << "cs" << "deu";
+    QTest::newRow("nothing installed") << "cze" << QStringList{} << "cs_CZ.UTF-8" << "";
+}
+
+void PictureSubtitlesTest::trainedDataIsTheClosestInstalled()
+{
+    QFETCH(QString, track);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, desktop);
+    QFETCH(QString, chosen);
+    Names names;
+    for (const QString& name : installed)
+        names.push_back(name.toStdString());
+    QCOMPARE(QString::fromStdString(ClosestTrainedData(track.toStdString(), names, desktop.toStdString())),
+             chosen);
+}
+
+void PictureSubtitlesTest::trainedDataFolderListsLanguagesOnly()
+{
+    TempFiles files;
+    files.Write("slk.traineddata", "x");
+    files.Write("ces.traineddata", "x");
+    files.Write("osd.traineddata", "x");
+    files.Write("notes.txt", "x");
+    files.Write(".traineddata", "x");
+    const std::string folder = QFileInfo(QString::fromStdString(files.Path("ces.traineddata"))).path().toStdString();
+    QCOMPARE(InstalledTrainedData(folder), (Names{"ces", "slk"}));
+    QVERIFY(InstalledTrainedData(folder + "/none").empty());
+}
+
+void PictureSubtitlesTest::pictureIsTheLightInvertedAndCropped()
+{
+    // A white bar in a black outline, a half-transparent white bar beside it, on transparency;
+    // each bar 60 lines tall, so nothing is scaled.
+    HandMadeSubtitle made(200, 100, {0x00ffffffu, 0xffffffffu, 0xff000000u, 0x80ffffffu});
+    made.Fill(10, 10, 70, 80, 2);
+    made.Fill(20, 20, 50, 60, 1);
+    made.Fill(120, 20, 30, 60, 3);
+    const GreyPicture picture = PictureForRecognition(made.subtitle);
+    // From the white bar's left to the grey bar's right, in a margin: the outline is no ink.
+    const int margin = (picture.Width - 130) / 2;
+    QVERIFY(margin > 0);
+    QCOMPARE(picture.Height, 60 + 2 * margin);
+    QCOMPARE(PixelAt(picture, margin + 25, margin + 20), uint8_t(0));           // white bar: black
+    QCOMPARE(PixelAt(picture, margin + 115, margin + 20), uint8_t(255 - 128));  // half-seen: grey
+    QCOMPARE(PixelAt(picture, margin + 75, margin + 20), uint8_t(255));         // between: white
+    QCOMPARE(PixelAt(picture, 0, 0), uint8_t(255));                               // margin: white
+}
+
+void PictureSubtitlesTest::smallLettersAreScaledUp()
+{
+    HandMadeSubtitle made(100, 30, {0x00000000u, 0xffffffffu});
+    made.Fill(10, 10, 40, 12, 1);
+    const GreyPicture picture = PictureForRecognition(made.subtitle);
+    const int margin = (picture.Height - 48) / 2;
+    QCOMPARE(picture.Width - 2 * margin, 160);
+    QCOMPARE(PixelAt(picture, picture.Width / 2, picture.Height / 2), uint8_t(0));
+}
+
+void PictureSubtitlesTest::clearEventGivesNoPicture()
+{
+    AVSubtitle none{};
+    QVERIFY(PictureForRecognition(none).Empty());
+    HandMadeSubtitle transparent(50, 20, {0x00ffffffu, 0x00ffffffu});
+    transparent.Fill(0, 0, 50, 20, 1);
+    QVERIFY(PictureForRecognition(transparent.subtitle).Empty());
+    // An index past the palette shows nothing rather than reading past it.
+    HandMadeSubtitle pastPalette(50, 20, {0x00000000u, 0xffffffffu});
+    pastPalette.Fill(0, 0, 50, 20, 7);
+    QVERIFY(PictureForRecognition(pastPalette.subtitle).Empty());
+}
+
+void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("letterHeight");
+    QTest::newRow("DVD") << "dvdsub" << 26;
+    QTest::newRow("DVD, small letters") << "dvdsub" << 18;
+    QTest::newRow("DVB") << "dvbsub" << 26;
+}
+
+void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText()
+{
+    QFETCH(QString, codec);
+    QFETCH(int, letterHeight);
+    TempFiles files;
+    const auto lines = testsupport::SubRipLines(kCzechSubRip);
+    QCOMPARE(lines.size(), size_t(6));
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {codec.toStdString(), "cze", letterHeight}));
+
+    const auto tracks = PictureTracks(film);
+    QCOMPARE(tracks.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(tracks[0].Language), QString("cze"));
+    PictureTrack track(film, tracks[0].StreamIndex);
+    const auto recogniser = RecogniserForTrack(tracks[0].Language);
+    QCOMPARE(QString::fromStdString(recogniser->Language()), QString("ces"));
+    std::vector<std::string> original, recognised;
+    size_t next = 0;
+    while (const auto cue = track.Next()) {
+        const std::string text = recogniser->Recognise(cue->Picture);
+        if (text.empty())
+            continue;
+        QVERIFY2(next < lines.size(), text.c_str());
+        QCOMPARE(cue->DueTime, lines[next].Start);
+        original.push_back(Spoken(lines[next]));
+        recognised.push_back(text);
+        ++next;
+    }
+    QCOMPARE(next, lines.size());
+    const double rate = testsupport::CharacterErrorRate(Joined(original), Joined(recognised));
+    qInfo("character error rate %.2f %%: %s", rate * 100, Joined(recognised).c_str());
+    QVERIFY2(rate <= 0.03, Joined(recognised).c_str());
+}
+
+void PictureSubtitlesTest::aheadRecogniserGivesEveryLineInOrder()
+{
+    TempFiles files;
+    const auto lines = testsupport::SubRipLines(kCzechSubRip);
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvbsub", "cze", 26}));
+    AheadRecogniser ahead(std::make_unique<PictureTrack>(film, PictureTracks(film).at(0).StreamIndex),
+                          RecogniserForTrack("cze"));
+    const auto all = AllAhead(ahead);
+    QCOMPARE(all.size(), lines.size());
+    std::vector<std::string> original, recognised;
+    for (size_t i = 0; i < all.size(); ++i) {
+        QCOMPARE(all[i].DueTime, lines[i].Start);
+        original.push_back(Spoken(lines[i]));
+        recognised.push_back(all[i].Text);
+    }
+    QVERIFY(testsupport::CharacterErrorRate(Joined(original), Joined(recognised)) <= 0.03);
+    RecognisedCue cue;
+    QCOMPARE(ahead.Next(cue), AheadRecogniser::TState::Finished);
+}
+
+void PictureSubtitlesTest::restartGoesOnFromTheLinesStillShown()
+{
+    TempFiles files;
+    const auto lines = testsupport::SubRipLines(kCzechSubRip);
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvdsub", "cze", 26}));
+    AheadRecogniser ahead(std::make_unique<PictureTrack>(film, PictureTracks(film).at(0).StreamIndex),
+                          RecogniserForTrack("cze"));
+    QCOMPARE(AllAhead(ahead).size(), lines.size());
+    // Back into the third line's time: it is still shown, so it comes again with those after it.
+    ahead.Restart(6'500);
+    auto again = AllAhead(ahead);
+    QCOMPARE(again.size(), size_t(4));
+    QCOMPARE(again.front().DueTime, 6'000);
+    QCOMPARE(again.back().DueTime, 12'500);
+    // Restarted before a line was taken: what was recognised for the old place never comes.
+    ahead.Restart(0);
+    ahead.Restart(10'000);
+    again = AllAhead(ahead);
+    QCOMPARE(again.size(), size_t(2));
+    QCOMPARE(again.front().DueTime, 10'000);
+}
+
+void PictureSubtitlesTest::lineOfNothingButEdgeMarksIsSkipped()
+{
+    TempFiles files;
+    const std::vector<PictureLine> lines = {
+        {1'000, 2'000, "Dobrý den."}, {3'000, 4'000, "_ ~ _"}, {5'000, 6'000, "~"},
+        {7'000, 8'000, "Na shledanou."}};
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvdsub", "cze", 26}));
+    AheadRecogniser ahead(std::make_unique<PictureTrack>(film, PictureTracks(film).at(0).StreamIndex),
+                          RecogniserForTrack("cze"));
+    const auto all = AllAhead(ahead);
+    QVERIFY2(all.size() == 2, all.size() > 1 ? all[1].Text.c_str() : "");
+    QCOMPARE(all[0].DueTime, 1'000);
+    QCOMPARE(all[1].DueTime, 7'000);
+}
+
+void PictureSubtitlesTest::missingTrainedDataIsTheUsersError()
+{
+    TempFiles files;
+    files.Write("readme.txt", "no trained data here");
+    const QString folder = QFileInfo(QString::fromStdString(files.Path("readme.txt"))).path();
+    qputenv("TESSDATA_PREFIX", folder.toUtf8());
+    try {
+        RecogniserForTrack("cze");
+        qunsetenv("TESSDATA_PREFIX");
+        QFAIL("a recogniser was made without trained data");
+    } catch (const rtl::Exception& error) {
+        qunsetenv("TESSDATA_PREFIX");
+        QVERIFY2(QString::fromStdString(error.Message()).contains("tesseract-ocr-ces"), error.what());
+    }
+}
+
+void PictureSubtitlesTest::damagedTrainedDataIsTheUsersError()
+{
+    TempFiles files;
+    files.Write("ces.traineddata", std::string(4096, '\x5a'));
+    const std::string folder =
+        QFileInfo(QString::fromStdString(files.Path("ces.traineddata"))).path().toStdString();
+    QVERIFY_THROWS_EXCEPTION(rtl::Exception, TextRecogniser(folder, "ces"));
+    QVERIFY_THROWS_EXCEPTION(rtl::Exception, TextRecogniser(folder, "slk"));
+}
+
+void PictureSubtitlesTest::fileThatIsNoFilmIsTheUsersError()
+{
+    TempFiles files;
+    const std::string text = files.Write("film.mkv", "1\n00:00:01,000 --> 00:00:02,000\nAhoj\n");
+    QVERIFY(PictureTracks(text).empty());
+    QVERIFY_THROWS_EXCEPTION(rtl::Exception, PictureTrack(text, 0));
+    const std::string empty = files.Write("empty.mkv", "");
+    QVERIFY_THROWS_EXCEPTION(rtl::Exception, PictureTrack(empty, 0));
+    // A film whose stream is not a picture track.
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, {{0, 1'000, "Ahoj"}}, {}));
+    QVERIFY_THROWS_EXCEPTION(rtl::Exception, PictureTrack(film, 1));
+}
+
+QTEST_MAIN(PictureSubtitlesTest)
+#include "tst_picture_subtitles.moc"
