@@ -1,5 +1,6 @@
 #include "films/pictures/TextRecogniser.h"
 
+#include "films/Languages.h"
 #include "films/pictures/OcrCleanup.h"
 #include "films/pictures/TrainedData.h"
 #include "platform/rtl/SysUtils.h"
@@ -11,8 +12,8 @@ namespace films::pictures {
 namespace {
 
 const char kNoTrainedData[] =
-    "Titulky tohoto filmu jsou obrázky a k jejich přečtení chybí data pro rozpoznávání textu. "
-    "Nainstalujte je (například balíček tesseract-ocr-ces) a otevřete film znovu.";
+    "Titulky ve filmu jsou obrázky a k jejich přečtení chybí data pro rozpoznávání textu "
+    "(nainstalujte balíček tesseract-ocr-ces)";
 
 // Below this mean confidence (0-100) the picture held no text: marks and shadows read as words
 // come out under 60, subtitle lines over 85.
@@ -53,7 +54,7 @@ std::unique_ptr<TextRecogniser> RecogniserForTrack(const std::string& trackTag)
 {
     const std::string folder = TrainedDataFolder();
     const std::string name =
-        ClosestTrainedData(trackTag, InstalledTrainedData(folder), DesktopLanguage());
+        ClosestTrainedData(trackTag, InstalledTrainedData(folder), DesktopPrimaryLanguage());
     if (name.empty())
         throw rtl::Exception(kNoTrainedData);
     return std::make_unique<TextRecogniser>(folder, name);

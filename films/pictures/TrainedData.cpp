@@ -102,15 +102,4 @@ std::string ClosestTrainedData(std::string_view trackTag, const std::vector<std:
     return installed.empty() ? std::string() : installed.front();
 }
 
-std::string DesktopLanguage()
-{
-    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* value = std::getenv(variable); value && *value) {
-            const std::string_view text(value);
-            if (text != "C" && !text.starts_with("C.") && text != "POSIX")
-                return std::string(text.substr(0, text.find(':')));
-        }
-    return {};
-}
-
 } // namespace films::pictures

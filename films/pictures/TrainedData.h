@@ -24,7 +24,4 @@ std::string TrainedDataName(std::string_view tag);
 std::string ClosestTrainedData(std::string_view trackTag, const std::vector<std::string>& installed,
                                std::string_view desktopLanguage);
 
-// The desktop's language as the environment names it (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
-std::string DesktopLanguage();
-
 } // namespace films::pictures
