@@ -3,8 +3,8 @@
 // character error rate against the text drawn; how long after opening, and after a restart in
 // the middle, the first line is ready.
 #include "Figures.h"
-#include "films/pictures/AheadRecogniser.h"
-#include "films/pictures/PictureTrack.h"
+#include "films/FilmReader.h"
+#include "films/pictures/SubtitlePicture.h"
 #include "films/pictures/TextRecogniser.h"
 #include "support/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
@@ -12,6 +12,12 @@
 #include <QGuiApplication>
 #include <QString>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -23,10 +29,7 @@ namespace {
 
 using bench::Clock;
 using bench::Ms;
-using films::pictures::AheadRecogniser;
-using films::pictures::PictureTrack;
-using films::pictures::PictureTracks;
-using films::pictures::RecognisedCue;
+using films::pictures::GreyPicture;
 using films::pictures::RecogniserForTrack;
 
 const char* const kCzech[] = {
@@ -72,58 +75,84 @@ std::string Spoken(const std::string& text)
     return QString::fromStdString(text).replace('\n', ' ').toStdString();
 }
 
-// Every line of the track recognised in turn on this thread: the time of each recognition alone
-// (the picture already decoded and prepared) and the error rate over the whole text.
+// The film's pictures, decoded and made ready for recognition, with how long each making took.
+std::vector<GreyPicture> Pictures(const std::string& film, std::vector<double>& preparing)
+{
+    std::vector<GreyPicture> pictures;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, film.c_str(), nullptr, nullptr) < 0)
+        return pictures;
+    avformat_find_stream_info(format, nullptr);
+    const AVCodec* codec = avcodec_find_decoder(format->streams[0]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[0]->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        AVSubtitle subtitle{};
+        int got = 0;
+        if (avcodec_decode_subtitle2(decoder, &subtitle, &got, packet) >= 0 && got) {
+            const auto start = Clock::now();
+            GreyPicture picture = films::pictures::PictureForRecognition(subtitle);
+            preparing.push_back(Ms(Clock::now() - start));
+            if (!picture.Empty())
+                pictures.push_back(std::move(picture));
+            avsubtitle_free(&subtitle);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return pictures;
+}
+
+// Every line of the track recognised in turn on this thread: the time of making each picture
+// ready, of each recognition, and the error rate over the whole text.
 void Recognition(const char* what, const std::string& film, const std::vector<testsupport::PictureLine>& lines,
                  const std::string& language)
 {
-    PictureTrack track(film, PictureTracks(film).at(0).StreamIndex);
+    std::vector<double> preparing, recognising;
+    const auto pictures = Pictures(film, preparing);
     const auto recogniser = RecogniserForTrack(language);
-    std::vector<double> times;
     std::string original, recognised;
     for (const auto& line : lines)
         original += (original.empty() ? "" : " ") + Spoken(line.Text);
-    while (const auto cue = track.Next()) {
-        if (cue->Picture.Empty())
-            continue;
+    for (const GreyPicture& picture : pictures) {
         const auto start = Clock::now();
-        const std::string text = recogniser->Recognise(cue->Picture);
-        times.push_back(Ms(Clock::now() - start));
+        const std::string text = recogniser->Recognise(picture);
+        recognising.push_back(Ms(Clock::now() - start));
         if (!text.empty())
             recognised += (recognised.empty() ? "" : " ") + text;
     }
-    char label[128];
-    std::snprintf(label, sizeof label, "%s: recognition a line", what);
-    bench::Print(label, times);
+    bench::Print((std::string(what) + ": picture made ready").c_str(), preparing);
+    bench::Print((std::string(what) + ": recognition a line").c_str(), recognising);
     std::printf("%-58s %.2f %% of %zu characters\n", (std::string(what) + ": character error rate").c_str(),
                 100 * testsupport::CharacterErrorRate(original, recognised),
                 size_t(QString::fromStdString(original).size()));
 }
 
-double FirstReady(AheadRecogniser& ahead, Clock::time_point since)
+// From opening the film as the program does (the track, the trained data, the reading thread)
+// to its first line in hand, and from a skip to 0:25, as Start makes one, to the line then due.
+void FirstLine(const std::string& film, int rounds)
 {
-    RecognisedCue cue;
-    while (ahead.Next(cue) != AheadRecogniser::TState::Ready)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return Ms(Clock::now() - since);
-}
-
-// From opening the film (track, trained data, thread) to its first line ready, and from a
-// restart in the middle to the line then due.
-void FirstLine(const std::string& film, const std::string& language, int rounds)
-{
-    std::vector<double> open, restart;
+    std::vector<double> open, skip;
     for (int i = 0; i < rounds; ++i) {
+        const int fd = ::open(film.c_str(), O_RDONLY | O_CLOEXEC);
         const auto start = Clock::now();
-        AheadRecogniser ahead(std::make_unique<PictureTrack>(film, PictureTracks(film).at(0).StreamIndex),
-                              RecogniserForTrack(language));
-        open.push_back(FirstReady(ahead, start));
+        films::FilmReader reader;
+        reader.Open(films::FilmInFile(fd), "cs");
+        ::close(fd);
+        cues::TPendingCue cue;
+        reader.ReadCue(cue);
+        open.push_back(Ms(Clock::now() - start));
         const auto again = Clock::now();
-        ahead.Restart(25'000);
-        restart.push_back(FirstReady(ahead, again));
+        reader.SkipTo(25'000);
+        reader.ReadCue(cue);
+        skip.push_back(Ms(Clock::now() - again));
     }
-    bench::Print("open to the first line ready", open);
-    bench::Print("restart at 0:25 to the line then due ready", restart);
+    bench::Print("open to the first line in hand", open);
+    bench::Print("skip to 0:25 to the line then due in hand", skip);
 }
 
 } // namespace
@@ -172,7 +201,7 @@ int main(int argc, char** argv)
     }
     const std::string path = files.Path("first.mkv");
     testsupport::WritePictureSubtitleFilm(path, czech, {"dvdsub", "cze", 26});
-    FirstLine(path, "cze", 10);
+    FirstLine(path, 10);
     if (oneCore)
         return 0;
     std::fflush(stdout);

@@ -1,9 +1,8 @@
 // Picture subtitle tracks read as text: the picture made ready for recognition, the trained
 // data chosen for a track's language, the recognised text cleaned up, and films made here with
-// DVD and DVB subtitle tracks recognised line by line, ahead of the film.
-#include "films/pictures/AheadRecogniser.h"
+// DVD and DVB subtitle tracks read through the film reader, recognised ahead of the film.
+#include "films/FilmReader.h"
 #include "films/pictures/OcrCleanup.h"
-#include "films/pictures/PictureTrack.h"
 #include "films/pictures/SubtitlePicture.h"
 #include "films/pictures/TextRecogniser.h"
 #include "films/pictures/TrainedData.h"
@@ -11,8 +10,11 @@
 #include "support/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
 
-#include <QDeadlineTimer>
+#include <QProcess>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -98,22 +100,47 @@ uint8_t PixelAt(const GreyPicture& picture, int x, int y)
     return picture.Pixels[size_t(y) * picture.Width + x];
 }
 
-// Everything the recogniser gives for the track, waited for without blocking on it.
-std::vector<RecognisedCue> AllAhead(AheadRecogniser& ahead)
+// The film opened as the program opens it, the desktop being Czech.
+std::unique_ptr<films::FilmReader> OpenFilm(const std::string& path)
 {
-    std::vector<RecognisedCue> all;
-    QDeadlineTimer deadline(120'000);
-    RecognisedCue cue;
-    for (;;) {
-        const auto state = ahead.Next(cue);
-        if (state == AheadRecogniser::TState::Finished || deadline.hasExpired())
-            break;
-        if (state == AheadRecogniser::TState::Ready)
-            all.push_back(cue);
-        else
-            QThread::msleep(5);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    auto reader = std::make_unique<films::FilmReader>();
+    try {
+        reader->Open(films::FilmInFile(fd), "cs");
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
+    ::close(fd);
+    return reader;
+}
+
+std::vector<cues::TPendingCue> AllCues(films::FilmReader& reader)
+{
+    std::vector<cues::TPendingCue> all;
+    cues::TPendingCue cue;
+    while (reader.ReadCue(cue))
+        all.push_back(cue);
     return all;
+}
+
+std::vector<int32_t> DueTimes(const std::vector<cues::TPendingCue>& all)
+{
+    std::vector<int32_t> times;
+    for (const auto& cue : all)
+        times.push_back(cue.DueTime);
+    return times;
+}
+
+// Lines every two seconds, numbered, for skips far past what is read ahead.
+std::vector<PictureLine> NumberedLines(int count)
+{
+    std::vector<PictureLine> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back({2'000 * i + 1'000, 2'000 * i + 2'500, "Řádek číslo " + std::to_string(i + 1) + "."});
+    return lines;
 }
 
 } // namespace
@@ -134,13 +161,13 @@ private slots:
 
     void filmLinesAreRecognisedAsTheirText_data();
     void filmLinesAreRecognisedAsTheirText();
-    void aheadRecogniserGivesEveryLineInOrder();
-    void restartGoesOnFromTheLinesStillShown();
+    void skipDropsTheLinesBeforeItAndLosesNoneAfter_data();
+    void skipDropsTheLinesBeforeItAndLosesNoneAfter();
     void lineOfNothingButEdgeMarksIsSkipped();
+    void textTrackIsChosenBeforeAPictureTrack();
 
     void missingTrainedDataIsTheUsersError();
     void damagedTrainedDataIsTheUsersError();
-    void fileThatIsNoFilmIsTheUsersError();
 };
 
 void PictureSubtitlesTest::cleanupPutsRightOnlyWhatIsUnambiguous_data()
@@ -283,72 +310,57 @@ void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText()
     const std::string film = files.Path("film.mkv");
     QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {codec.toStdString(), "cze", letterHeight}));
 
-    const auto tracks = PictureTracks(film);
-    QCOMPARE(tracks.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(tracks[0].Language), QString("cze"));
-    PictureTrack track(film, tracks[0].StreamIndex);
-    const auto recogniser = RecogniserForTrack(tracks[0].Language);
-    QCOMPARE(QString::fromStdString(recogniser->Language()), QString("ces"));
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(reader->Tracks().at(reader->ChosenTrack()).Kind, films::TrackKind::Picture);
+    const auto all = AllCues(*reader);
     std::vector<std::string> original, recognised;
-    size_t next = 0;
-    while (const auto cue = track.Next()) {
-        const std::string text = recogniser->Recognise(cue->Picture);
-        if (text.empty())
-            continue;
-        QVERIFY2(next < lines.size(), text.c_str());
-        QCOMPARE(cue->DueTime, lines[next].Start);
-        original.push_back(Spoken(lines[next]));
-        recognised.push_back(text);
-        ++next;
-    }
-    QCOMPARE(next, lines.size());
+    for (const auto& line : lines)
+        original.push_back(Spoken(line));
+    for (const auto& cue : all)
+        recognised.push_back(cue.Text);
+    QVERIFY2(all.size() == lines.size(), Joined(recognised).c_str());
+    for (size_t i = 0; i < all.size(); ++i)
+        QCOMPARE(all[i].DueTime, lines[i].Start);
     const double rate = testsupport::CharacterErrorRate(Joined(original), Joined(recognised));
     qInfo("character error rate %.2f %%: %s", rate * 100, Joined(recognised).c_str());
     QVERIFY2(rate <= 0.03, Joined(recognised).c_str());
 }
 
-void PictureSubtitlesTest::aheadRecogniserGivesEveryLineInOrder()
+void PictureSubtitlesTest::skipDropsTheLinesBeforeItAndLosesNoneAfter_data()
 {
-    TempFiles files;
-    const auto lines = testsupport::SubRipLines(kCzechSubRip);
-    const std::string film = files.Path("film.mkv");
-    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvbsub", "cze", 26}));
-    AheadRecogniser ahead(std::make_unique<PictureTrack>(film, PictureTracks(film).at(0).StreamIndex),
-                          RecogniserForTrack("cze"));
-    const auto all = AllAhead(ahead);
-    QCOMPARE(all.size(), lines.size());
-    std::vector<std::string> original, recognised;
-    for (size_t i = 0; i < all.size(); ++i) {
-        QCOMPARE(all[i].DueTime, lines[i].Start);
-        original.push_back(Spoken(lines[i]));
-        recognised.push_back(all[i].Text);
-    }
-    QVERIFY(testsupport::CharacterErrorRate(Joined(original), Joined(recognised)) <= 0.03);
-    RecognisedCue cue;
-    QCOMPARE(ahead.Next(cue), AheadRecogniser::TState::Finished);
+    QTest::addColumn<int>("readFirst");
+    QTest::addColumn<int>("skipTo");
+    // The lines are due at 1, 3, 5 ... 39 s; eight are read ahead.
+    QTest::newRow("into what is read ahead") << 0 << 6'500;
+    QTest::newRow("past what is read ahead") << 0 << 30'000;
+    QTest::newRow("after some were taken") << 3 << 24'000;
+    QTest::newRow("behind what was taken changes nothing") << 5 << 2'000;
 }
 
-void PictureSubtitlesTest::restartGoesOnFromTheLinesStillShown()
+void PictureSubtitlesTest::skipDropsTheLinesBeforeItAndLosesNoneAfter()
 {
+    QFETCH(int, readFirst);
+    QFETCH(int, skipTo);
     TempFiles files;
-    const auto lines = testsupport::SubRipLines(kCzechSubRip);
+    const auto lines = NumberedLines(20);
     const std::string film = files.Path("film.mkv");
     QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvdsub", "cze", 26}));
-    AheadRecogniser ahead(std::make_unique<PictureTrack>(film, PictureTracks(film).at(0).StreamIndex),
-                          RecogniserForTrack("cze"));
-    QCOMPARE(AllAhead(ahead).size(), lines.size());
-    // Back into the third line's time: it is still shown, so it comes again with those after it.
-    ahead.Restart(6'500);
-    auto again = AllAhead(ahead);
-    QCOMPARE(again.size(), size_t(4));
-    QCOMPARE(again.front().DueTime, 6'000);
-    QCOMPARE(again.back().DueTime, 12'500);
-    // Restarted before a line was taken: what was recognised for the old place never comes.
-    ahead.Restart(0);
-    ahead.Restart(10'000);
-    again = AllAhead(ahead);
-    QCOMPARE(again.size(), size_t(2));
-    QCOMPARE(again.front().DueTime, 10'000);
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    cues::TPendingCue cue;
+    for (int i = 0; i < readFirst; ++i) {
+        QVERIFY(reader->ReadCue(cue));
+        QCOMPARE(cue.DueTime, lines[size_t(i)].Start);
+    }
+    reader->SkipTo(skipTo);
+    std::vector<int32_t> expected;
+    for (size_t i = size_t(readFirst); i < lines.size(); ++i)
+        if (lines[i].Start >= skipTo)
+            expected.push_back(lines[i].Start);
+    const auto rest = AllCues(*reader);
+    QCOMPARE(DueTimes(rest), expected);
+    QCOMPARE(QString::fromStdString(rest.back().Text), QString("Řádek číslo 20."));
 }
 
 void PictureSubtitlesTest::lineOfNothingButEdgeMarksIsSkipped()
@@ -359,28 +371,48 @@ void PictureSubtitlesTest::lineOfNothingButEdgeMarksIsSkipped()
         {7'000, 8'000, "Na shledanou."}};
     const std::string film = files.Path("film.mkv");
     QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvdsub", "cze", 26}));
-    AheadRecogniser ahead(std::make_unique<PictureTrack>(film, PictureTracks(film).at(0).StreamIndex),
-                          RecogniserForTrack("cze"));
-    const auto all = AllAhead(ahead);
-    QVERIFY2(all.size() == 2, all.size() > 1 ? all[1].Text.c_str() : "");
-    QCOMPARE(all[0].DueTime, 1'000);
-    QCOMPARE(all[1].DueTime, 7'000);
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(DueTimes(AllCues(*reader)), (std::vector<int32_t>{1'000, 7'000}));
+}
+
+void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()
+{
+    TempFiles files;
+    const std::string pictures = files.Path("pictures.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(pictures, {{1'000, 2'000, "Obrázek."}}, {"dvdsub", "cze", 26}));
+    const std::string text = files.Write("text.srt", "1\n00:00:03,000 --> 00:00:04,000\nText.\n");
+    const std::string film = files.Path("film.mkv");
+    // The picture track comes first and in the desktop's language: the text track is still read.
+    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(pictures), "-i",
+                                          QString::fromStdString(text), "-map", "0", "-map", "1", "-c",
+                                          "copy", "-metadata:s:s:1", "language=eng",
+                                          QString::fromStdString(film)}),
+             0);
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(reader->Tracks().size(), size_t(2));
+    QCOMPARE(reader->Tracks().at(reader->ChosenTrack()).Kind, films::TrackKind::Text);
+    const auto all = AllCues(*reader);
+    QCOMPARE(all.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(all[0].Text), QString("Text."));
 }
 
 void PictureSubtitlesTest::missingTrainedDataIsTheUsersError()
 {
     TempFiles files;
-    files.Write("readme.txt", "no trained data here");
-    const QString folder = QFileInfo(QString::fromStdString(files.Path("readme.txt"))).path();
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, {{1'000, 2'000, "Ahoj."}}, {"dvdsub", "cze", 26}));
+    const QString folder = QFileInfo(QString::fromStdString(film)).path();
     qputenv("TESSDATA_PREFIX", folder.toUtf8());
+    QString message;
     try {
-        RecogniserForTrack("cze");
-        qunsetenv("TESSDATA_PREFIX");
-        QFAIL("a recogniser was made without trained data");
+        OpenFilm(film);
     } catch (const rtl::Exception& error) {
-        qunsetenv("TESSDATA_PREFIX");
-        QVERIFY2(QString::fromStdString(error.Message()).contains("tesseract-ocr-ces"), error.what());
+        message = QString::fromStdString(error.Message());
     }
+    qunsetenv("TESSDATA_PREFIX");
+    QVERIFY2(message.contains("tesseract-ocr-ces"), qPrintable(message));
 }
 
 void PictureSubtitlesTest::damagedTrainedDataIsTheUsersError()
@@ -391,20 +423,6 @@ void PictureSubtitlesTest::damagedTrainedDataIsTheUsersError()
         QFileInfo(QString::fromStdString(files.Path("ces.traineddata"))).path().toStdString();
     QVERIFY_THROWS_EXCEPTION(rtl::Exception, TextRecogniser(folder, "ces"));
     QVERIFY_THROWS_EXCEPTION(rtl::Exception, TextRecogniser(folder, "slk"));
-}
-
-void PictureSubtitlesTest::fileThatIsNoFilmIsTheUsersError()
-{
-    TempFiles files;
-    const std::string text = files.Write("film.mkv", "1\n00:00:01,000 --> 00:00:02,000\nAhoj\n");
-    QVERIFY(PictureTracks(text).empty());
-    QVERIFY_THROWS_EXCEPTION(rtl::Exception, PictureTrack(text, 0));
-    const std::string empty = files.Write("empty.mkv", "");
-    QVERIFY_THROWS_EXCEPTION(rtl::Exception, PictureTrack(empty, 0));
-    // A film whose stream is not a picture track.
-    const std::string film = files.Path("film.mkv");
-    QVERIFY(testsupport::WritePictureSubtitleFilm(film, {{0, 1'000, "Ahoj"}}, {}));
-    QVERIFY_THROWS_EXCEPTION(rtl::Exception, PictureTrack(film, 1));
 }
 
 QTEST_MAIN(PictureSubtitlesTest)
