@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
@@ -168,6 +169,21 @@ bool WritePictureSubtitleFilm(const std::string& path, const std::vector<Picture
     avformat_free_context(film);
     avcodec_free_context(&encoder);
     return ok;
+}
+
+bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
+                                      const PictureTrackSpec& spec, int seconds)
+{
+    const std::string track = path + ".track.mkv";
+    if (!WritePictureSubtitleFilm(track, lines, spec))
+        return false;
+    const QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
+                           QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds),
+                           "-i", QString::fromStdString(track), "-map", "0:v", "-map", "1",
+                           "-c:v", "mpeg4", "-g", "25", "-c:s", "copy", QString::fromStdString(path)};
+    const bool made = QProcess::execute(QStringLiteral("ffmpeg"), args) == 0;
+    QFile::remove(QString::fromStdString(track));
+    return made;
 }
 
 std::vector<PictureLine> SubRipLines(const std::string& subRip)

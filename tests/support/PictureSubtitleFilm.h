@@ -25,6 +25,10 @@ struct PictureTrackSpec {
 bool WritePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                               const PictureTrackSpec& spec);
 
+// The same track in a film a player plays: 'seconds' of ffmpeg's test picture, no sound.
+bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
+                                      const PictureTrackSpec& spec, int seconds);
+
 // The lines of a SubRip text, in order.
 std::vector<PictureLine> SubRipLines(const std::string& subRip);
 
