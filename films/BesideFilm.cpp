@@ -62,11 +62,12 @@ std::optional<std::string> SubtitlesBesideFilm(std::string_view filmName,
             name[base.size()] != '.')
             continue;
         const std::string_view rest = std::string_view(name).substr(base.size() + 1);
+        // "cs.srt": the tag, then the extension; "srt" alone: no tag.
         const size_t lastDot = rest.rfind('.');
-        const std::string_view extension = lastDot == std::string_view::npos ? rest : rest.substr(lastDot + 1);
-        if (!IsSubtitleExtension(extension))
+        const bool tagged = lastDot != std::string_view::npos;
+        if (!IsSubtitleExtension(tagged ? rest.substr(lastDot + 1) : rest))
             continue;
-        const std::string_view tag = lastDot == std::string_view::npos ? std::string_view() : rest.substr(0, lastDot);
+        const std::string_view tag = tagged ? rest.substr(0, lastDot) : std::string_view();
         const auto candidate = std::make_tuple(TagRank(tag, desktopLanguage), name);
         if (!best || candidate < *best)
             best = candidate;

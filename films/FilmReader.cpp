@@ -236,9 +236,11 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
         throw rtl::Exception(DamagedFilm);
 
     std::vector<FilmTrack> tracks = SubtitleTracks(*film->format);
-    std::optional<size_t> chosen = ChooseTrack(tracks, TrackKind::Text, desktopLanguage);
-    if (!chosen)
-        chosen = ChooseTrack(tracks, TrackKind::Picture, desktopLanguage);
+    // Words over pictures of words: a text track wins over a picture track in a better language.
+    std::optional<size_t> chosen;
+    for (TrackKind kind : {TrackKind::Text, TrackKind::Picture})
+        if (!chosen)
+            chosen = ChooseTrack(tracks, kind, desktopLanguage);
     if (!chosen)
         throw rtl::Exception(NoSubtitles);
     const FilmTrack& track = tracks[*chosen];

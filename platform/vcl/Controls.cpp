@@ -27,21 +27,23 @@ void Fire(const TNotifyEvent& handler, TApplication::ErrorBox when)
 
 namespace {
 
-// Puts the name chosen last into the dialog's name field before the dialog shows. Qt also selects
-// that file in the folder view, and the selection outranks the field: a name that reaches the
-// field while it has no focus loses to it on Open, and whenever the selection changes (as the
-// folder loads in the background) Qt writes it over an unfocused field. So the offered name stays
-// text in the field, like a name the user typed.
 // "Caption|*.a;*.b|..." as the dialog's own filters, "Caption (*.a *.b)".
 QStringList NameFilters(const std::string& filter)
 {
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' ')));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
     return filters;
 }
 
+// Puts the name chosen last into the dialog's name field before the dialog shows. Qt also selects
+// that file in the folder view, and the selection outranks the field: a name that reaches the
+// field while it has no focus loses to it on Open, and whenever the selection changes (as the
+// folder loads in the background) Qt writes it over an unfocused field. So the offered name stays
+// text in the field, like a name the user typed.
 void OfferName(QFileDialog& dialog, const QString& name)
 {
     dialog.selectFile(name);
