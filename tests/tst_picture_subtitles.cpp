@@ -276,6 +276,15 @@ void PictureSubtitlesTest::smallLettersAreScaledUp()
     const int margin = (picture.Height - 48) / 2;
     QCOMPARE(picture.Width - 2 * margin, 160);
     QCOMPARE(PixelAt(picture, picture.Width / 2, picture.Height / 2), uint8_t(0));
+
+    // Lines one pixel thin all over a large picture, as a damaged subtitle may declare: scaled
+    // no further than a bound, not four times over.
+    HandMadeSubtitle thin(2000, 1500, {0x00000000u, 0xffffffffu});
+    for (int y = 0; y < 1500; y += 3)
+        thin.Fill(0, y, 2000, 1, 1);
+    const GreyPicture bounded = PictureForRecognition(thin.subtitle);
+    QVERIFY2(double(bounded.Width) * bounded.Height <= 4.2e6,
+             qPrintable(QString("%1 x %2").arg(bounded.Width).arg(bounded.Height)));
 }
 
 void PictureSubtitlesTest::clearEventGivesNoPicture()

@@ -31,8 +31,11 @@ bool ReadAhead::ReadCue(cues::TPendingCue& cue)
         changed_.notify_all();
         return true;
     }
-    if (error_)
+    if (error_) {
+        // Told once; the track ends there, as a reading that gave up ends it.
+        ended_ = true;
         std::rethrow_exception(std::exchange(error_, nullptr));
+    }
     return false;
 }
 

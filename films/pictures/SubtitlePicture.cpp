@@ -17,6 +17,9 @@ constexpr uint8_t kInkThreshold = 48;
 // half of it.
 constexpr int kWantedLineHeight = 48;
 constexpr double kMostScale = 4.0;
+// A damaged subtitle may declare a picture of many thin lines; scaled up, it would cost more
+// memory and recognition time than any subtitle needs.
+constexpr double kMostPixels = 4'000'000;
 constexpr int kMargin = 12;
 
 struct Box {
@@ -145,8 +148,10 @@ GreyPicture PictureForRecognition(const AVSubtitle& subtitle)
     if (box.Empty())
         return {};
     const int line = TallestLine(light, box);
-    const double scale =
-        line >= kWantedLineHeight ? 1.0 : std::min(kMostScale, double(kWantedLineHeight) / line);
+    const double area = double(box.Right - box.Left) * (box.Bottom - box.Top);
+    const double scale = std::min(
+        line >= kWantedLineHeight ? 1.0 : std::min(kMostScale, double(kWantedLineHeight) / line),
+        std::max(1.0, std::sqrt(kMostPixels / area)));
     return InvertedWithMargin(light, box, scale);
 }
 
