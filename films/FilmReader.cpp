@@ -2,6 +2,8 @@
 
 #include "films/CueText.h"
 #include "films/FilmFormat.h"
+#include "films/pictures/PictureCueText.h"
+#include "films/pictures/ReadAhead.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -23,8 +25,6 @@ const char* const NotAFilm = "Soubor se jmenuje jako film, ale film to není";
 const char* const DamagedFilm = "Film je poškozený nebo neúplný, titulky z něj nelze přečíst";
 const char* const DamagedFurther = "Film je dál poškozený, další titulky z něj nelze přečíst";
 const char* const NoSubtitles = "Ve filmu nejsou žádné titulky";
-const char* const PictureSubtitles =
-    "Titulky ve filmu jsou obrázky, a ty Kavenor zatím neumí přečíst";
 
 // Only the containers a film comes in: no playlist or concatenation format, which would open
 // further files or addresses named inside the film.
@@ -164,11 +164,11 @@ int32_t ClampedMs(int64_t ms)
 
 } // namespace
 
-CueTextMaker CueTextMakerFor(TrackKind kind)
+CueTextMaker CueTextMakerFor(const FilmTrack& track)
 {
-    if (kind == TrackKind::Text)
+    if (track.Kind == TrackKind::Text)
         return SpokenTextOf;
-    return {};
+    return pictures::PictureCueTextMaker(track.Language);
 }
 
 FilmReader::FilmReader() = default;
@@ -176,6 +176,7 @@ FilmReader::~FilmReader() = default;
 
 void FilmReader::Close()
 {
+    ahead_.reset();
     film_.reset();
     tracks_.clear();
     chosen_ = 0;
@@ -235,16 +236,15 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
         throw rtl::Exception(DamagedFilm);
 
     std::vector<FilmTrack> tracks = SubtitleTracks(*film->format);
-    // Words over pictures of words: a track of a kind read first wins over a better language.
+    // Words over pictures of words: a text track wins over a picture track in a better language.
     std::optional<size_t> chosen;
     for (TrackKind kind : {TrackKind::Text, TrackKind::Picture})
-        if (!chosen && CueTextMakerFor(kind))
+        if (!chosen)
             chosen = ChooseTrack(tracks, kind, desktopLanguage);
-    // Every track listed is text or pictures, and text is always read.
     if (!chosen)
-        throw rtl::Exception(tracks.empty() ? NoSubtitles : PictureSubtitles);
+        throw rtl::Exception(NoSubtitles);
     const FilmTrack& track = tracks[*chosen];
-    film->text = CueTextMakerFor(track.Kind);
+    film->text = CueTextMakerFor(track);
 
     // Only the chosen track's packets are kept; the picture and the sound are never decoded.
     for (unsigned i = 0; i < film->format->nb_streams; ++i)
@@ -267,12 +267,31 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
     film_ = std::move(film);
     tracks_ = std::move(tracks);
     chosen_ = *chosen;
+    if (tracks_[chosen_].Kind == TrackKind::Picture)
+        ahead_ = std::make_unique<pictures::ReadAhead>(
+            [this](cues::TPendingCue& cue) { return ReadFromFilm(cue); },
+            [this](int32_t filmMs) { SkipInFilm(filmMs); });
 }
 
 bool FilmReader::ReadCue(cues::TPendingCue& cue)
 {
     if (!film_)
         throw rtl::EInOutError(rtl::IoFileNotOpenForInput);
+    return ahead_ ? ahead_->ReadCue(cue) : ReadFromFilm(cue);
+}
+
+void FilmReader::SkipTo(int32_t filmMs)
+{
+    if (!film_)
+        return;
+    if (ahead_)
+        ahead_->SkipTo(filmMs);
+    else
+        SkipInFilm(filmMs);
+}
+
+bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
+{
     Film& film = *film_;
     int errors = 0;
     for (;;) {
@@ -309,10 +328,8 @@ bool FilmReader::ReadCue(cues::TPendingCue& cue)
     }
 }
 
-void FilmReader::SkipTo(int32_t filmMs)
+void FilmReader::SkipInFilm(int32_t filmMs)
 {
-    if (!film_)
-        return;
     Film& film = *film_;
     const int64_t target = film.startUs + int64_t{filmMs} * 1000;
     if (target <= film.lastReadUs)

@@ -18,6 +18,10 @@ struct AVSubtitle;
 
 namespace films {
 
+namespace pictures {
+class ReadAhead;
+}
+
 // What one decoded subtitle of a track says, as a cue's text; empty when it says nothing.
 using CueTextMaker = std::function<std::string(const AVSubtitle&)>;
 
@@ -28,10 +32,10 @@ public:
     FilmReader(const FilmReader&) = delete;
     FilmReader& operator=(const FilmReader&) = delete;
 
-    // Gives up the film held before, then opens this one and chooses its track by the desktop's
-    // language among the tracks of the first kind that has a cue text maker and a track: text,
-    // then pictures. Raises one Czech error for an empty file, a file that is no film, a damaged
-    // film, a film without subtitles and one whose subtitles are pictures only; the reader is
+    // Gives up the film held before, then opens this one and chooses its track: a text track
+    // by the desktop's language, else a picture track by the same rule. Raises one Czech error
+    // for an empty file, a file that is no film, a damaged film, a film without subtitles and
+    // one whose picture subtitles have no trained data to be recognised with; the reader is
     // then closed.
     void Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage);
     void Close();
@@ -54,13 +58,20 @@ public:
 
 private:
     struct Film;
+    bool ReadFromFilm(cues::TPendingCue& cue);
+    void SkipInFilm(int32_t filmMs);
+
     std::unique_ptr<Film> film_;
+    // A picture track is read and recognised on a thread of its own, from the film above;
+    // it goes before the film does.
+    std::unique_ptr<pictures::ReadAhead> ahead_;
     std::vector<FilmTrack> tracks_;
     size_t chosen_ = 0;
 };
 
-// The maker of cue texts for a track of that kind, or an empty one when Kavenor cannot read it
-// (pictures, for now).
-CueTextMaker CueTextMakerFor(TrackKind kind);
+// The maker of cue texts for the track: its words, or for a picture track the words recognised
+// in its pictures in the track's language. Raises the user's error when a picture track cannot
+// be recognised here.
+CueTextMaker CueTextMakerFor(const FilmTrack& track);
 
 } // namespace films

@@ -1,6 +1,7 @@
 // libFuzzer over the film reader: the bytes of a film, read from memory through the reader's own
 // I/O glue into libavformat and libavcodec, the track chosen, every cue read, with a seek ahead
-// part way as Start makes one. Bad films must end in the reader's own errors, nothing else.
+// part way as Start makes one; picture tracks are recognised. Bad films must end in the reader's
+// own errors, nothing else.
 //
 // The first byte of an input says where the seek goes (in tenths of the film's first minute)
 // and after how many cues.
@@ -57,8 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort(); // a film that failed to open is not half open
         return 0;
     }
-    if (reader.Tracks().empty() || reader.ChosenTrack() >= reader.Tracks().size() ||
-        reader.Tracks()[reader.ChosenTrack()].Kind != films::TrackKind::Text)
+    const auto& tracks = reader.Tracks();
+    if (tracks.empty() || reader.ChosenTrack() >= tracks.size())
+        std::abort();
+    // A picture track is read only when the film has no text track.
+    if (tracks[reader.ChosenTrack()].Kind == films::TrackKind::Picture &&
+        std::any_of(tracks.begin(), tracks.end(),
+                    [](const films::FilmTrack& track) { return track.Kind == films::TrackKind::Text; }))
         std::abort();
     cues::TPendingCue cue;
     try {

@@ -15,8 +15,9 @@ packages=(
   libspeechd-dev speech-dispatcher speech-dispatcher-festival
   festival festival-czech festvox-czech-dita festvox-czech-machac
   dbus dbus-x11
-  libavformat-dev libavcodec-dev libavutil-dev
   mpv mpv-mpris ffmpeg fonts-dejavu-core
+  libavformat-dev libavcodec-dev libavutil-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-ces tesseract-ocr-slk tesseract-ocr-eng
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi
   xdg-utils file desktop-file-utils locales

@@ -149,8 +149,10 @@ void FilmSubtitlesTest::filmThatCannotBeReadGetsOneErrorAndChangesNothing_data()
     QTest::newRow("a film whose header is overwritten")
         << "damaged" << "Film je poškozený nebo neúplný, titulky z něj nelze přečíst";
     QTest::newRow("a film without subtitles") << "none" << "Ve filmu nejsou žádné titulky";
-    QTest::newRow("a film with picture subtitles only")
-        << "pictures" << "Titulky ve filmu jsou obrázky, a ty Kavenor zatím neumí přečíst";
+    QTest::newRow("a film with picture subtitles only, no trained data to read them")
+        << "pictures"
+        << "Titulky ve filmu jsou obrázky a k jejich přečtení chybí data pro rozpoznávání textu "
+           "(nainstalujte balíček tesseract-ocr-ces)";
 }
 
 void FilmSubtitlesTest::filmThatCannotBeReadGetsOneErrorAndChangesNothing()
@@ -184,6 +186,11 @@ void FilmSubtitlesTest::filmThatCannotBeReadGetsOneErrorAndChangesNothing()
         path = MakePictureTrackFilm(Folder());
     }
     QVERIFY2(!path.isEmpty(), "the film was not made");
+    // Trained data is looked for in the test's own folder, where there is none.
+    struct TrainedDataIn {
+        explicit TrainedDataIn(const QString& folder) { qputenv("TESSDATA_PREFIX", folder.toUtf8()); }
+        ~TrainedDataIn() { qunsetenv("TESSDATA_PREFIX"); }
+    } noTrainedData(Folder());
 
     OpenFile(QString::fromStdString(files_->Write("cues.txt", "00:00:05:Ahoj\n00:00:07:Nazdar\n")));
     form_->Timer->SetEnabled(true);

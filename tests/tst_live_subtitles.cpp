@@ -3,6 +3,7 @@
 // file beside the film mpv plays is the one the dialog offers.
 #include "support/FileDialogAnswer.h"
 #include "support/LiveRig.h"
+#include "support/PictureSubtitleFilm.h"
 #include "support/TestFilms.h"
 #include "support/TestMain.h"
 
@@ -75,6 +76,32 @@ private slots:
                  "a sound came before the Czech track's first line was due");
         for (const ExpectedCue& cue : CzechCues) {
             const QString fault = HeardInTime(rig, cue.dueMs);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        QVERIFY(!rig.Form().Timer->Enabled()); // the track's end stopped it
+    }
+
+    void filmsPictureTrackIsHeardAsItsLinesFallDue()
+    {
+        const ScopedDesktopLocale czech("cs_CZ.UTF-8");
+        LiveRig rig;
+        const std::string film = QDir(rig.Folder()).filePath("pictures.mkv").toStdString();
+        QVERIFY(testsupport::WritePlayablePictureSubtitleFilm(
+            film, {{1'000, 2'000, "Jedna."}, {3'000, 4'000, "Dva."}, {5'000, 6'000, "Tři."}},
+            {"dvdsub", "cze", 26}, 7));
+        QString error;
+        QVERIFY2(rig.StartOn(QString::fromStdString(film), &error), qPrintable(error));
+        QVERIFY2(rig.SelectVoice("Czech"), "the voice's confirmation was not heard");
+
+        QVERIFY(rig.OpenFile(QString::fromStdString(film)));
+        QVERIFY(rig.Form().Button1->isEnabled());
+        rig.PressStart();
+        rig.Listen(6500);
+
+        auto first = rig.FirstSoundAfter(rig.WhenFilmAt(0));
+        QVERIFY2(first && *first >= rig.WhenFilmAt(1000) - 20ms, "a sound came before the first line was due");
+        for (int due : {1000, 3000, 5000}) {
+            const QString fault = HeardInTime(rig, due);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
         QVERIFY(!rig.Form().Timer->Enabled()); // the track's end stopped it
