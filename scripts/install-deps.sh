@@ -11,6 +11,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data espeak-ng
   libpulse-dev pulseaudio pulseaudio-utils
   libspeechd-dev speech-dispatcher speech-dispatcher-festival
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   festival festival-czech festvox-czech-dita festvox-czech-machac
   dbus dbus-x11
   mpv mpv-mpris ffmpeg fonts-dejavu-core

@@ -1,0 +1,39 @@
+// A rendering from start to end: the subtitles' voice-over track into a sound file, or into a
+// copy of a film beside the film's own streams.
+#pragma once
+
+#include "render/Track.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace render {
+
+struct Request {
+    std::vector<Cue> cues;
+    Voice voice;
+    std::string film;   // for a film copy
+    std::string output; // the format follows its extension
+};
+
+// How much of the work is done, from 0 to 1.
+using Progress = std::function<void(double)>;
+
+// Renders; raises rtl::Exception with the user's message when it fails, and rtl::EAbort once
+// cancelled is set. Neither leaves a file under the output's name.
+void Render(const Request& request, const Progress& progress, const std::atomic<bool>& cancelled,
+            const std::function<void(const Track::Line&)>& onLine = {});
+
+// A voice's language as film containers name it (ISO 639-2), e.g. "cze" for "cs"; "und" when
+// it has none.
+std::string TrackLanguage(const std::string& voiceLanguage);
+
+// The titles of a film copy's two new tracks.
+inline constexpr const char* kVoiceTrackTitle = "Předčítání";
+inline constexpr const char* kMixedTrackTitle = "Film s předčítáním";
+// How far the film's sound is lowered while the voice speaks over it.
+inline constexpr double kDuckDecibels = 12.0;
+
+} // namespace render
