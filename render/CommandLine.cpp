@@ -216,8 +216,11 @@ int Render(const Arguments& a)
 
 bool WantsCommandLine(int argc, char** argv)
 {
+    // Any of the rendering's options, so that one given without --render is answered with the
+    // usage; the window's own arguments are Qt's (-platform, -style...).
     for (int i = 1; i < argc; ++i)
-        for (const char* option : {"--render", "--list-voices", "--help", "-h"})
+        for (const char* option : {"--render", "--list-voices", "--help", "-h", "-o", "--output", "--voice", "--speed",
+                                   "--pitch", "--volume", "--film"})
             if (std::strcmp(argv[i], option) == 0)
                 return true;
     return false;
