@@ -6,6 +6,10 @@
 #include "render/Output.h"
 #include "render/Render.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -228,6 +232,8 @@ bool WantsCommandLine(int argc, char** argv)
 
 int RunCommandLine(int argc, char** argv)
 {
+    // FFmpeg's own warnings on a film's odd timestamps say nothing the user can act on.
+    av_log_set_level(AV_LOG_ERROR);
     Arguments a;
     try {
         a = Parse(argc, argv);

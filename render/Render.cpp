@@ -265,7 +265,7 @@ void Render(const Request& request, const Progress& progress, const std::atomic<
 {
     if (ContainerForName(request.output).empty())
         throw rtl::Exception("Neznámý druh souboru " + request.output + " (známé jsou .opus, .ogg, .flac, .wav, .mkv)");
-    Synthesis synthesis(request.voice, 2, cancelled);
+    Synthesis synthesis(request.voice, request.synthesisProcesses, cancelled);
     Track track(request.cues, request.voice, synthesis);
     track.onLine = onLine;
     if (IsFilmName(request.output))

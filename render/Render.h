@@ -16,6 +16,8 @@ struct Request {
     Voice voice;
     std::string film;   // for a film copy
     std::string output; // the format follows its extension
+    // Two keep a second core making lines ahead while the first is used.
+    int synthesisProcesses = 2;
 };
 
 // How much of the work is done, from 0 to 1.
