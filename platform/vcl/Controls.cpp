@@ -428,5 +428,35 @@ bool TOpenDialog::ChooseFile()
     return true;
 }
 
-} // namespace vcl
+TSaveDialog::TSaveDialog(QWidget* owner) : QObject(owner), owner_(owner)
+{
+}
 
+bool TSaveDialog::Execute()
+{
+    bool chosen = false;
+    {
+        QFileDialog dialog(owner_);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setSizeGripEnabled(true);
+        if (!fileName_.empty())
+            OfferName(dialog, QString::fromStdString(fileName_));
+        chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        if (chosen)
+            fileName_ = dialog.selectedFiles().first().toStdString();
+    }
+    // As after the open dialog: its freed heap goes back to the system.
+    malloc_trim(0);
+    return chosen;
+}
+
+TProgressBar::TProgressBar(QWidget* parent, int left, int top, int width, int height)
+    : TControl<QProgressBar>(ClientOf(parent))
+{
+    setGeometry(left, top, width, height);
+    setRange(0, 100);
+    setValue(0);
+}
+
+} // namespace vcl

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -131,6 +132,7 @@ class TStaticText : public TControl<QLabel> {
 public:
     TStaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height);
     void SetFocusControl(QWidget* buddy) { setBuddy(buddy); }
+    void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
 };
 
 // A list box with one selected entry at most, entries in the order added. Texts are the
@@ -197,6 +199,31 @@ private:
 
     QWidget* owner_;
     std::string fileName_;
+};
+
+// The file-save dialog with the platform's defaults: the system's title, a name that exists is
+// replaced only once the user agrees, the name chosen last offered again.
+class TSaveDialog : public QObject {
+public:
+    explicit TSaveDialog(QWidget* owner);
+    // Shows the dialog modally; true when the user chose a name.
+    bool Execute();
+    const std::string& FileName() const { return fileName_; }
+    // Offered in the dialog the next time it is shown.
+    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
+
+private:
+    QWidget* owner_;
+    std::string fileName_;
+};
+
+// A bar that fills from Min to Max as a task goes on.
+class TProgressBar : public TControl<QProgressBar> {
+public:
+    TProgressBar(QWidget* parent, int left, int top, int width, int height);
+    void SetMax(int max) { setMaximum(max); }
+    void SetPosition(int position) { setValue(position); }
+    int Position() const { return value(); }
 };
 
 } // namespace vcl
