@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kavenor needs to build, run, test and fuzz, and any named as
+# Installs the Debian packages Kavenor needs to build, run, test, fuzz and package, and any named as
 # arguments.
 # Safe to run again: asks for nothing when nothing is missing. Otherwise names what is missing
 # and installs it, through sudo when not run as root.
@@ -18,6 +18,7 @@ packages=(
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi
   xdg-utils file desktop-file-utils
+  dpkg-dev lintian appstream debootstrap
   clang-14 libclang-rt-14-dev
   hunspell-cs hunspell-sk hunspell-pl hunspell-hu
   "$@"

@@ -1,6 +1,6 @@
 // Installing the built program into a folder of the test's own, as a desktop program: the
 // program, the manual where the menu entry starts it, the entry that the desktop's own checker
-// accepts, and the icon where desktops look for it.
+// accepts, the icon where desktops look for it, and the man page.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -58,6 +58,18 @@ private slots:
         QCOMPARE(keys.value(QStringLiteral("Icon")), QStringLiteral("kavenor"));
         QCOMPARE(keys.value(QStringLiteral("Name")), QStringLiteral("Kavenor"));
         QVERIFY(keys.value(QStringLiteral("Comment")).contains(QStringLiteral("titulky")));
+
+        // The man page, compressed as man pages are, names the folders of this install.
+        QProcess gunzip;
+        gunzip.start(QStringLiteral("gzip"),
+                     {QStringLiteral("-dc"), prefix.filePath(QStringLiteral("share/man/man1/kavenor.1.gz"))});
+        QVERIFY(gunzip.waitForFinished(10000));
+        QCOMPARE(gunzip.exitCode(), 0);
+        const QString page = QString::fromUtf8(gunzip.readAllStandardOutput());
+        QVERIFY(!page.contains('@'));
+        QVERIFY(page.contains(QStringLiteral(".I ") + manual + '\n'));
+        const QString voice = prefix.filePath(QStringLiteral("libexec/kavenor/kavenor\\-voice"));
+        QVERIFY(page.contains(QStringLiteral(".I ") + voice + '\n'));
     }
 };
 
