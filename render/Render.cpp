@@ -187,6 +187,11 @@ void RenderFilm(const Request& request, Track& track, const Progress& progress, 
                               decoder->sample_fmt, decoder->sample_rate, 0, nullptr),
           "Převod zvuku");
     const std::unique_ptr<SwrContext, SwrDeleter> toStereo(made);
+    // A film's mono sound is heard at full level on both speakers, as players play it.
+    if (decoder->ch_layout.nb_channels == 1) {
+        const double bothAtFull[] = {1.0, 1.0};
+        Check(swr_set_matrix(toStereo.get(), bothAtFull, 1), "Převod zvuku");
+    }
     Check(swr_init(toStereo.get()), "Převod zvuku");
 
     const int64_t lengthMs = std::max<int64_t>(track.LastDueMs(), input->duration > 0 ? input->duration / 1000 : 0);

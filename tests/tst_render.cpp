@@ -180,7 +180,7 @@ private slots:
         QVERIFY2(lowered < 0.4, qPrintable(QStringLiteral("the film under the voice at %1 of its level").arg(lowered)));
         // Before the first line the film is heard as it was.
         const double before = Rms(filmPart, 100, 800) / Rms(tone, 100, 800);
-        QVERIFY2(before > 0.8, qPrintable(QStringLiteral("the film before the voice at %1 of its level").arg(before)));
+        QVERIFY2(before > 0.8 && before < 1.25, qPrintable(QStringLiteral("the film before the voice at %1 of its level").arg(before)));
     }
 
     void cancelledOrFailedRenderLeavesNoFile_data()

@@ -91,6 +91,10 @@ DecodedSound DecodeSound(const std::string& fileName, int stream)
     av_channel_layout_default(&mono, 1);
     swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, decoder->sample_rate, &decoder->ch_layout, decoder->sample_fmt,
                         decoder->sample_rate, 0, nullptr);
+    // The plain mean of the channels, not a downmix that makes up for a level lost in an upmix.
+    const int channels = decoder->ch_layout.nb_channels;
+    std::vector<double> mean(static_cast<size_t>(channels), 1.0 / channels);
+    swr_set_matrix(swr, mean.data(), channels);
     swr_init(swr);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();

@@ -20,7 +20,7 @@ struct StreamFacts {
 // Every stream of the file; empty when it does not open.
 std::vector<StreamFacts> ProbeStreams(const std::string& fileName);
 
-// A stream's sound as mono samples in [-1, 1] (the channels averaged) at the stream's own rate;
+// A stream's sound as mono samples in [-1, 1] (the mean of its channels) at the stream's own rate;
 // the file's first audio stream when stream is negative.
 struct DecodedSound {
     int rate = 0;
