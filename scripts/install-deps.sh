@@ -11,9 +11,9 @@ packages=(
   libespeak-ng-dev espeak-ng-data espeak-ng
   libpulse-dev pulseaudio pulseaudio-utils
   libspeechd-dev speech-dispatcher speech-dispatcher-festival
-  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   festival festival-czech festvox-czech-dita festvox-czech-machac
   dbus dbus-x11
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   mpv mpv-mpris ffmpeg fonts-dejavu-core
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi

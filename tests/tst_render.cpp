@@ -1,8 +1,9 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
-// dialogue, the copy of a film with its two new tracks, the command line's answers, and that a
+// dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks, the command line's answers, and that a
 // rendering that stops leaves nothing under the chosen name.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
+#include "support/TestFilms.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/TtsEngine.h"
@@ -181,6 +182,23 @@ private slots:
         // Before the first line the film is heard as it was.
         const double before = Rms(filmPart, 100, 800) / Rms(tone, 100, 800);
         QVERIFY2(before > 0.8 && before < 1.25, qPrintable(QStringLiteral("the film before the voice at %1 of its level").arg(before)));
+    }
+
+    void filmsOwnSubtitlesAreRead()
+    {
+        QTemporaryDir folder;
+        const QString film = MakeTestFilm(folder.path(), "film.mkv", 8,
+                                          {{"srt", "1\n00:00:01,500 --> 00:00:02,500\nDobrý den\n\n"
+                                                   "2\n00:00:05,250 --> 00:00:06,000\nNa shledanou\n\n", "ces"}});
+        QVERIFY(!film.isEmpty());
+        const std::vector<render::Cue> cues = render::ReadCues(film.toStdString(), [](const std::string&) {});
+        QCOMPARE(cues.size(), size_t{2});
+        const std::string output = folder.filePath("track.wav").toStdString();
+        RenderInto(cues, output);
+        const std::vector<double> onsets = SoundOnsets(DecodeSound(output), 0.002f, 400);
+        QCOMPARE(onsets.size(), size_t{2});
+        QVERIFY2(std::fabs(onsets[0] - 1500) <= 20 && std::fabs(onsets[1] - 5250) <= 20,
+                 qPrintable(QStringLiteral("heard at %1 and %2 ms").arg(onsets[0]).arg(onsets[1])));
     }
 
     void cancelledOrFailedRenderLeavesNoFile_data()

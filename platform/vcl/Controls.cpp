@@ -32,6 +32,16 @@ namespace {
 // field while it has no focus loses to it on Open, and whenever the selection changes (as the
 // folder loads in the background) Qt writes it over an unfocused field. So the offered name stays
 // text in the field, like a name the user typed.
+// "Caption|*.a;*.b|..." as the dialog's own filters, "Caption (*.a *.b)".
+QStringList NameFilters(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' ')));
+    return filters;
+}
+
 void OfferName(QFileDialog& dialog, const QString& name)
 {
     dialog.selectFile(name);
@@ -420,6 +430,8 @@ bool TOpenDialog::ChooseFile()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setSizeGripEnabled(true);
+    if (!filter_.empty())
+        dialog.setNameFilters(NameFilters(filter_));
     if (!fileName_.empty())
         OfferName(dialog, QString::fromStdString(fileName_));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

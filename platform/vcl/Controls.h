@@ -193,12 +193,18 @@ public:
     // Shows the dialog modally; true when the user chose a file.
     bool Execute();
     const std::string& FileName() const { return fileName_; }
+    // The name offered the next time; its folder is where the dialog starts.
+    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
+    // The file types offered, "Caption|*.a;*.b|Caption|*": the first applies at first. Empty
+    // lists every file.
+    void SetFilter(const std::string& filter) { filter_ = filter; }
 
 private:
     bool ChooseFile();
 
     QWidget* owner_;
     std::string fileName_;
+    std::string filter_;
 };
 
 // The file-save dialog with the platform's defaults: the system's title, a name that exists is
