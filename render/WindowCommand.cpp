@@ -140,6 +140,9 @@ void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDi
     if (ContainerForName(request.output).empty())
         throw rtl::Exception("Předčítání lze uložit do souboru .opus, .ogg, .flac, .wav nebo do kopie filmu .mkv");
     if (IsFilmName(request.output)) {
+        // Subtitles read from a film make that film the one offered.
+        if (cues::SubtitlesFormat() == cues::TSubtitleFormat::Film)
+            filmDialog.SetFileName(subtitleFileName);
         if (!filmDialog.Execute())
             return;
         request.film = filmDialog.FileName();

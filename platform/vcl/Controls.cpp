@@ -415,6 +415,10 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner)
 {
 }
 
+TOpenDialog::TOpenDialog(QWidget* owner, bool saving) : QObject(owner), owner_(owner), saving_(saving)
+{
+}
+
 bool TOpenDialog::Execute()
 {
     const bool chosen = ChooseFile();
@@ -428,7 +432,7 @@ bool TOpenDialog::ChooseFile()
 {
     QFileDialog dialog(owner_);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(saving_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setSizeGripEnabled(true);
     if (!filter_.empty())
         dialog.setNameFilters(NameFilters(filter_));
@@ -438,29 +442,6 @@ bool TOpenDialog::ChooseFile()
         return false;
     fileName_ = dialog.selectedFiles().first().toStdString();
     return true;
-}
-
-TSaveDialog::TSaveDialog(QWidget* owner) : QObject(owner), owner_(owner)
-{
-}
-
-bool TSaveDialog::Execute()
-{
-    bool chosen = false;
-    {
-        QFileDialog dialog(owner_);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setSizeGripEnabled(true);
-        if (!fileName_.empty())
-            OfferName(dialog, QString::fromStdString(fileName_));
-        chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-        if (chosen)
-            fileName_ = dialog.selectedFiles().first().toStdString();
-    }
-    // As after the open dialog: its freed heap goes back to the system.
-    malloc_trim(0);
-    return chosen;
 }
 
 TProgressBar::TProgressBar(QWidget* parent, int left, int top, int width, int height)

@@ -199,28 +199,23 @@ public:
     // lists every file.
     void SetFilter(const std::string& filter) { filter_ = filter; }
 
+protected:
+    TOpenDialog(QWidget* owner, bool saving);
+
 private:
     bool ChooseFile();
 
     QWidget* owner_;
+    bool saving_ = false;
     std::string fileName_;
     std::string filter_;
 };
 
-// The file-save dialog with the platform's defaults: the system's title, a name that exists is
-// replaced only once the user agrees, the name chosen last offered again.
-class TSaveDialog : public QObject {
+// The file-save dialog: the open dialog's defaults, and a name that exists is replaced only once
+// the user agrees.
+class TSaveDialog : public TOpenDialog {
 public:
-    explicit TSaveDialog(QWidget* owner);
-    // Shows the dialog modally; true when the user chose a name.
-    bool Execute();
-    const std::string& FileName() const { return fileName_; }
-    // Offered in the dialog the next time it is shown.
-    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
-
-private:
-    QWidget* owner_;
-    std::string fileName_;
+    explicit TSaveDialog(QWidget* owner) : TOpenDialog(owner, true) {}
 };
 
 // A bar that fills from Min to Max as a task goes on.
