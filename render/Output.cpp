@@ -65,6 +65,12 @@ void Check(int result, const std::string& what)
     throw rtl::Exception(what + ": " + text);
 }
 
+void StopIfCancelled(const std::atomic<bool>& cancelled)
+{
+    if (cancelled)
+        throw rtl::EAbort();
+}
+
 OutputFile::OutputFile(const std::string& fileName) : name_(fileName)
 {
     const std::string container = ContainerForName(fileName);

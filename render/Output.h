@@ -3,6 +3,7 @@
 // frames come, through FFmpeg's libraries.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ inline constexpr int kFilmTrackRate = 48000;
 
 // Raises rtl::Exception with what FFmpeg says of a failed call.
 void Check(int result, const std::string& what);
+// Raises rtl::EAbort once the rendering is cancelled.
+void StopIfCancelled(const std::atomic<bool>& cancelled);
 
 class OutputFile {
 public:

@@ -2,6 +2,7 @@
 // copy of a film beside the film's own streams.
 #pragma once
 
+#include "render/FilmCopy.h"
 #include "render/Track.h"
 
 #include <atomic>
@@ -31,11 +32,5 @@ void Render(const Request& request, const Progress& progress, const std::atomic<
 // A voice's language as film containers name it (ISO 639-2), e.g. "cze" for "cs"; "und" when
 // it has none.
 std::string TrackLanguage(const std::string& voiceLanguage);
-
-// The titles of a film copy's two new tracks.
-inline constexpr const char* kVoiceTrackTitle = "Předčítání";
-inline constexpr const char* kMixedTrackTitle = "Film s předčítáním";
-// How far the film's sound is lowered while the voice speaks over it.
-inline constexpr double kDuckDecibels = 12.0;
 
 } // namespace render
