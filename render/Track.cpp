@@ -66,7 +66,7 @@ Pacing::Placement Pacing::Place(const std::vector<Cue>& cues, size_t index, int6
         return {start, set_};
     std::vector<sapi::CatchUp::Waiting> waiting;
     for (size_t i = index; i < cues.size() && cues[i].dueMs <= start; ++i)
-        waiting.push_back({At(std::min<int64_t>(cues[i].dueMs, start)), sapi::CharacterCount(cues[i].text), set_});
+        waiting.push_back({At(cues[i].dueMs), sapi::CharacterCount(cues[i].text), set_});
     const double factor = catchUp_.Factor(At(soundFreeMs), waiting);
     return {start, sapi::CatchUp::WordsPerMinute(set_, factor, sapi::WordsPerMinute(sapi::kMaxSpeed))};
 }
