@@ -75,7 +75,10 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
               const std::function<void(int64_t filmMs)>& onBlock, const std::atomic<bool>& cancelled)
 {
     AVFormatContext* opened = nullptr;
-    Check(avformat_open_input(&opened, filmName.c_str(), nullptr, nullptr), "Film " + filmName + " nelze otevřít");
+    AVDictionary* options = LocalFilesOnly();
+    const int openedResult = avformat_open_input(&opened, filmName.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    Check(openedResult, "Film " + filmName + " nelze otevřít");
     const std::unique_ptr<AVFormatContext, InputDeleter> input(opened);
     Check(avformat_find_stream_info(input.get(), nullptr), "Film " + filmName + " nelze přečíst");
     const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -65,6 +65,13 @@ void Check(int result, const std::string& what)
     throw rtl::Exception(what + ": " + text);
 }
 
+AVDictionary* LocalFilesOnly()
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    return options;
+}
+
 void StopIfCancelled(const std::atomic<bool>& cancelled)
 {
     if (cancelled)
@@ -89,9 +96,12 @@ OutputFile::OutputFile(const std::string& fileName) : name_(fileName)
     close(fd);
     temporary_ = pattern;
     const int made = avformat_alloc_output_context2(&context_, nullptr, container.c_str(), temporary_.c_str());
-    if (made >= 0)
-        Check(avio_open(&context_->pb, temporary_.c_str(), AVIO_FLAG_WRITE), "Do souboru " + fileName + " nelze zapisovat");
-    else {
+    if (made >= 0) {
+        AVDictionary* options = LocalFilesOnly();
+        const int openedResult = avio_open2(&context_->pb, temporary_.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+        av_dict_free(&options);
+        Check(openedResult, "Do souboru " + fileName + " nelze zapisovat");
+    } else {
         unlink(temporary_.c_str());
         Check(made, "Soubor " + fileName + " nelze vytvořit");
     }

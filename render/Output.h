@@ -9,6 +9,7 @@
 #include <vector>
 
 extern "C" {
+struct AVDictionary;
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVStream;
@@ -31,6 +32,9 @@ inline constexpr int kFilmTrackRate = 48000;
 
 // Raises rtl::Exception with what FFmpeg says of a failed call.
 void Check(int result, const std::string& what);
+// FFmpeg's options that let a name be a local file only: a name is never taken for a network
+// address or one of FFmpeg's own protocols ("http:", "concat:", "pipe:"...). For the caller to free.
+AVDictionary* LocalFilesOnly();
 // Raises rtl::EAbort once the rendering is cancelled.
 void StopIfCancelled(const std::atomic<bool>& cancelled);
 

@@ -17,7 +17,8 @@ struct Request {
     Voice voice;
     std::string film;   // for a film copy
     std::string output; // the format follows its extension
-    // Two keep a second core making lines ahead while the first is used.
+    // Lines are made ahead in these while the track is encoded; a second one helps where the
+    // synthesis takes longer than the encoding.
     int synthesisProcesses = 2;
 };
 

@@ -58,7 +58,7 @@ private:
 };
 
 // espeak-ng in synthesis processes of the track's own, so a rendering never waits behind the
-// live voice, and with two of them lines ahead are made on a second core while one is used.
+// live voice; lines ahead are made there, on other cores, while the track is encoded.
 class Synthesis {
 public:
     // Starts the processes; raises rtl::Exception when none can be started.

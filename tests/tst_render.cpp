@@ -259,6 +259,9 @@ private slots:
             << QStringList{"--render", "@subs", "-o", "@no-such-folder/out.wav"} << 1 << "nelze zapisovat";
         QTest::newRow("film without sound")
             << QStringList{"--render", "@subs", "--film", "@silent.mkv", "-o", "@out.mkv"} << 1 << "nemá zvuk";
+        // A film name is a file's, never one of FFmpeg's protocols.
+        QTest::newRow("film named as a protocol")
+            << QStringList{"--render", "@subs", "--film", "concat:@tone.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
         QTest::newRow("missing film")
             << QStringList{"--render", "@subs", "--film", "@none.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
     }
@@ -272,9 +275,12 @@ private slots:
         files.Write("subs", "00:00:01:Dobrý den\n00:00:03:Na shledanou\n");
         if (arguments.contains("@silent.mkv"))
             QVERIFY(MakeFilm(QString::fromStdString(files.Path("silent.mkv")), 4, false));
+        if (arguments.contains("concat:@tone.mkv"))
+            QVERIFY(MakeFilm(QString::fromStdString(files.Path("tone.mkv")), 4, true));
+        // "@name" is a file in the test's folder, after any prefix.
         for (QString& a : arguments)
-            if (a.startsWith('@'))
-                a = QString::fromStdString(files.Path(a.mid(1).toStdString()));
+            if (const qsizetype at = a.indexOf('@'); at >= 0)
+                a = a.left(at) + QString::fromStdString(files.Path(a.mid(at + 1).toStdString()));
 
         // No display, no sound server, no session bus: the command line needs none of them.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
