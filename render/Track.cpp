@@ -117,14 +117,19 @@ std::future<std::pair<std::vector<int16_t>, bool>> Synthesis::Make(size_t index,
             samples.insert(samples.end(), mono, mono + count);
             return wanted();
         };
-        // A long text goes a piece at a time, as the live voice says it.
-        const std::string utf8 = rtl::AnsiToUtf8(text);
         bool whole = true;
-        for (size_t at = 0; at < utf8.size() && wanted();) {
-            const size_t end = sapi::PieceEnd(utf8, at);
-            const std::string speakable = sapi::SpeakableText(utf8.substr(at, end - at), voice_.language);
-            whole = process.Synthesize(voice_.identifier, espeak, speakable, handler, wanted) && whole;
-            at = end;
+        try {
+            // A long text goes a piece at a time, as the live voice says it.
+            const std::string utf8 = rtl::AnsiToUtf8(text);
+            for (size_t at = 0; at < utf8.size() && wanted();) {
+                const size_t end = sapi::PieceEnd(utf8, at);
+                const std::string speakable = sapi::SpeakableText(utf8.substr(at, end - at), voice_.language);
+                whole = process.Synthesize(voice_.identifier, espeak, speakable, handler, wanted) && whole;
+                at = end;
+            }
+        } catch (const std::exception&) {
+            // Costs this text, as a synthesis that fails does; the track goes on.
+            whole = false;
         }
         promise->set_value({std::move(samples), whole});
     });
