@@ -10,6 +10,10 @@
 #include "platform/sapi/VoiceProcess.h"
 #include "render/Render.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -101,6 +105,8 @@ Figures RenderApart(const render::Request& request)
 
 int main()
 {
+    // The generated film's Opus sound makes FFmpeg warn of its first packet's timestamps.
+    av_log_set_level(AV_LOG_ERROR);
     render::Voice voice;
     {
         sapi::VoiceProcess process;
