@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestShell : public QObject {
@@ -112,6 +113,32 @@ private slots:
         // Detached: the program is no child of ours.
         QVERIFY(lines.last() != QStringLiteral("parent:%1").arg(getpid()));
         QVERIFY(!QFile::exists(Path("x")));
+    }
+
+    void aStartedProgramKeepsNoDescriptorOfTheProgram()
+    {
+        // A pipe without close-on-exec, as libraries of the program leave them.
+        int leaked[2];
+        QVERIFY(pipe(leaked) == 0);
+        const auto closeLeaked = qScopeGuard([&] {
+            close(leaked[0]);
+            close(leaked[1]);
+        });
+        struct stat pipeInfo;
+        QVERIFY(fstat(leaked[1], &pipeInfo) == 0);
+        const QString out = Path("descriptors");
+        QFile::remove(out);
+        qputenv("KAVENOR_TEST_OUT", out.toUtf8());
+        QVERIFY(WriteFile(Path("lister"),
+                          "#!/bin/sh\nfor fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$KAVENOR_TEST_OUT.tmp\"\n"
+                          "mv \"$KAVENOR_TEST_OUT.tmp\" \"$KAVENOR_TEST_OUT\"\n",
+                          true));
+        QVERIFY(win32::ShellExecuteA(nullptr, "open", Path("lister").toUtf8().constData(), "", "",
+                                     win32::SW_SHOW) > 32);
+        const QStringList descriptors = WaitForLines(out);
+        QVERIFY2(!descriptors.isEmpty(), "the program did not run");
+        QVERIFY2(!descriptors.contains(QStringLiteral("pipe:[%1]").arg(pipeInfo.st_ino)),
+                 qPrintable(descriptors.join(' ')));
     }
 
     void startsAnElfProgram()

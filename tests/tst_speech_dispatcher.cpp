@@ -354,14 +354,8 @@ private slots:
 
     void serviceStartedAgainSpeaksTheHeldLineAndLaterOnes()
     {
-        // The voice does not always hand the held line over again once the service is back: in
-        // the sanitizer build whenever other functions ran first, in the normal build now and
-        // then. Until the cause is found this is shown as skipped rather than passed by chance.
-        QSKIP("the service's return is not reliably followed yet");
         // Only the test starts the service again: one that the voice started in its place would
-        // take the socket first. Its start is turned off rather than made to fail: a start that
-        // fails still waits for the end of a pipe to it, which the service the test starts meanwhile
-        // inherits and holds, and the voice would wait for good.
+        // take the socket first, so the voice's own start of it is turned off.
         const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
         QTemporaryDir config;
         QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("speech-dispatcher"))));
@@ -397,6 +391,9 @@ private slots:
         // loss told once.
         service_.Kill();
         player.position = 2500;
+        for (int waited = 0; waited < kAnswerMs && errors_.isEmpty(); waited += 100)
+            tick();
+        // The ticks that follow offer the held line again and tell nothing more.
         for (int i = 0; i < 10; ++i)
             tick();
         QCOMPARE(errors_, QStringList{kServiceGone});

@@ -5,10 +5,18 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 
+#include <cerrno>
+#include <csignal>
 #include <map>
+#include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace win32 {
 
@@ -52,6 +60,71 @@ QString Text(const char* text)
     return text ? QString::fromLocal8Bit(text) : QString();
 }
 
+// Starts the program in its own session, no child of this process, in `folder` (the current one
+// when empty). It keeps this process's standard input, output and error and nothing else:
+// descriptors the program's libraries left open without close-on-exec are none of its business,
+// and some are waited on (libspeechd waits for the end of the pipe to a Speech Dispatcher it
+// starts, which a player that held it would keep open as long as it runs).
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& folder)
+{
+    const std::string path = QFile::encodeName(program.contains(QLatin1Char('/'))
+                                                   ? program
+                                                   : QStandardPaths::findExecutable(program))
+                                 .toStdString();
+    const std::string directory = QFile::encodeName(folder).toStdString();
+    if (path.empty())
+        return false;
+    // Everything the child needs is made before the fork: after it, only calls that are safe
+    // in a child of a process with threads.
+    std::vector<std::string> words{path};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit().toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Closed at a successful exec; the grandchild writes its errno there when exec fails.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const auto fail = [&report] {
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
+        _exit(127);
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const pid_t grandchild = fork();
+        if (grandchild < 0)
+            fail();
+        if (grandchild > 0)
+            _exit(0);
+        if (!directory.empty() && chdir(directory.c_str()) != 0)
+            fail();
+        close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        execv(argv[0], argv.data());
+        fail();
+    }
+    close(report[1]);
+    bool started = false;
+    if (child > 0) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        // The pipe's end with nothing before it: the program was started.
+        int error = 0;
+        ssize_t got;
+        while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+        }
+        started = got == 0;
+    }
+    close(report[0]);
+    return started;
+}
+
 } // namespace
 
 void MapPath(const std::string& path, const std::string& target)
@@ -84,11 +157,9 @@ HINSTANCE ShellExecuteA(HWND, const char* verb, const char* file, const char* pa
         QString folder = Text(directory);
         if (folder.isEmpty())
             folder = QDir::currentPath();
-        started = QProcess::startDetached(target.absoluteFilePath(),
-                                          QProcess::splitCommand(Text(parameters)), folder);
+        started = StartDetached(target.absoluteFilePath(), QProcess::splitCommand(Text(parameters)), folder);
     } else {
-        started = QProcess::startDetached(QStringLiteral("xdg-open"),
-                                          {target.absoluteFilePath()});
+        started = StartDetached(QStringLiteral("xdg-open"), {target.absoluteFilePath()}, QString());
     }
     return started ? ShellStarted : ShellNoAssociation;
 }

@@ -26,6 +26,16 @@ void EndWithTest(QProcess& process)
     process.setChildProcessModifier([test] { EndWithParent(test); });
 }
 
+void EndWithTestInheritingNothing(QProcess& process)
+{
+    const pid_t test = getpid();
+    process.setChildProcessModifier([test] {
+        EndWithParent(test);
+        // Closed at exec rather than now: QProcess reports a failed exec on a descriptor of its own.
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    });
+}
+
 std::vector<pid_t> ChildProcessesNamed(const std::string& name)
 {
     std::vector<pid_t> pids;

@@ -18,6 +18,11 @@ void EndWithParent(pid_t parent);
 // The same for a process started through QProcess; call before it starts.
 void EndWithTest(QProcess& process);
 
+// The same, and the process keeps none of the test's descriptors but its standard ones, as a
+// service the user starts elsewhere: one it held could keep the code under test waiting
+// (libspeechd waits for the end of the pipe to a Speech Dispatcher it starts).
+void EndWithTestInheritingNothing(QProcess& process);
+
 // The live child processes of this process with this program name.
 std::vector<pid_t> ChildProcessesNamed(const std::string& name);
 

@@ -117,7 +117,8 @@ bool SpeechDispatcherServer::Start(QString* error)
               QStringLiteral("FestivalServerHost \"localhost\"\nFestivalServerPort %1\n").arg(port).toUtf8());
     dispatcher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dispatcher_.setStandardOutputFile(QProcess::nullDevice());
-    EndWithTest(dispatcher_);
+    // Started again while the voice looks for it, the service must not hold what the voice waits on.
+    EndWithTestInheritingNothing(dispatcher_);
     if (!StartDispatcher(error))
         return false;
     qputenv("SPEECHD_ADDRESS", ("unix_socket:" + Socket()).toUtf8());
