@@ -54,6 +54,7 @@ void TForm1::Button2Click()
     }
     cues::ParseCue();
     Button1->SetEnabled(true);
+    Ulozitpredcitani1->SetEnabled(true);
     cues::RaiseSkippedCues();
 }
 

@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
-targets=(${2:-timed_lines cue_blocks code_page control_tags speaking film})
+targets=(${2:-timed_lines cue_blocks code_page control_tags speaking film film_copy})
 bash scripts/install-deps.sh
 cmake --no-warn-unused-cli -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVENOR_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKAVENOR_BENCH=OFF \

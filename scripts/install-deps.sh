@@ -16,7 +16,7 @@ packages=(
   festival festival-czech festvox-czech-dita festvox-czech-machac
   dbus dbus-x11
   mpv mpv-mpris ffmpeg fonts-dejavu-core
-  libavformat-dev libavcodec-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-ces tesseract-ocr-slk tesseract-ocr-eng
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi

@@ -418,6 +418,10 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner)
 {
 }
 
+TOpenDialog::TOpenDialog(QWidget* owner, bool saving) : QObject(owner), owner_(owner), saving_(saving)
+{
+}
+
 bool TOpenDialog::Execute()
 {
     const bool chosen = ChooseFile();
@@ -433,7 +437,7 @@ bool TOpenDialog::ChooseFile()
 {
     QFileDialog dialog(owner_);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(saving_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setSizeGripEnabled(true);
     if (!filter_.empty())
         dialog.setNameFilters(NameFilters(filter_));
@@ -445,5 +449,12 @@ bool TOpenDialog::ChooseFile()
     return true;
 }
 
-} // namespace vcl
+TProgressBar::TProgressBar(QWidget* parent, int left, int top, int width, int height)
+    : TControl<QProgressBar>(ClientOf(parent))
+{
+    setGeometry(left, top, width, height);
+    setRange(0, 100);
+    setValue(0);
+}
 
+} // namespace vcl
