@@ -2,7 +2,9 @@
 // null sink, Xvfb, mpv), and beside it, on the same film, player and sound server in the same run,
 // the plain alternative a Linux user would script: the player's position every 100 ms and
 // espeak-ng for each line that has fallen due. Prints:
-// - launch to the main window shown;
+// - launch to the main window shown, each launch starting Speech Dispatcher as on a desktop where
+//   nothing else keeps it running; then, read as a screen reader does, how many voices the list
+//   shows and when Speech Dispatcher's had arrived;
 // - a line's due time on the film's clock to its first sound on the sink, at random phases of the
 //   100 ms tick (the film is paused for a random while after each line), split into where the
 //   time goes: the wait for the tick that sees the line due, that tick's position query, and
@@ -12,6 +14,7 @@
 #include "support/ChildProcesses.h"
 #include "Figures.h"
 #include "support/PrivateBus.h"
+#include "support/ScreenReader.h"
 #include "support/UserSession.h"
 #include "support/XServer.h"
 
@@ -24,7 +27,11 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <csignal>
 #include <random>
+#include <thread>
+#include <unordered_set>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +40,7 @@ using Clock = UserSession::Clock;
 using namespace std::chrono_literals;
 
 constexpr int kLaunches = 10;
+constexpr int kVoiceLaunches = 3;
 constexpr int kCues = 36;
 constexpr int kCueSpacingMs = 2000;
 constexpr int kCtrlLines = 10;
@@ -57,11 +65,15 @@ QString Stamp(int ms)
 // Processor time and resident memory of a process and all its descendants; exited children
 // that it waited for count too, as a shell's commands do. Resident memory counts a library's
 // pages once in each process that maps them; the proportional size shares them out, so a tree
-// of processes that map the same libraries is not counted twice over.
+// of processes that map the same libraries is not counted twice over, but it also shares them
+// with unrelated processes elsewhere on the machine. The tree's own pages, each counted once
+// however many of its processes map it, lie between the two: the memory the tree holds.
 struct Usage {
     double cpuSeconds = 0;
     double residentMb = 0;
     double proportionalMb = 0;
+    double ownPagesMb = 0; // 0 when the page frames cannot be read (they need root)
+    QStringList processes; // each one's name and resident memory
 };
 
 // The proportional set size of one process in MB, or 0 when it cannot be read.
@@ -74,6 +86,46 @@ double ProportionalMb(qint64 pid)
         if (line.startsWith("Pss:"))
             return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
+}
+
+// Adds the page frames that back the resident pages of one process.
+void AddResidentFrames(qint64 pid, std::unordered_set<uint64_t>& frames)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile pagemap(QStringLiteral("/proc/%1/pagemap").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly) || !pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    constexpr uint64_t kPresent = 1ull << 63;
+    constexpr uint64_t kFrame = (1ull << 55) - 1;
+    uint64_t from = 0, to = 0;
+    std::vector<uint64_t> entries(4096);
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> range = line.split(' ').value(0).split('-');
+        bool fromOk = false, toOk = false;
+        if (range.size() == 2) {
+            from = range[0].toULongLong(&fromOk, 16);
+            to = range[1].toULongLong(&toOk, 16);
+            if (!fromOk || !toOk)
+                from = to = 0;
+            continue;
+        }
+        // Only the mappings that hold resident pages are looked up, in pieces (a sanitizer build
+        // reserves terabytes); the vsyscall page lies beyond what pagemap describes.
+        if (!line.startsWith("Rss:") || line.simplified().split(' ').value(1) == "0" || from >= 0xffffffffff600000ull)
+            continue;
+        for (uint64_t at = from; at < to; at += entries.size() * page) {
+            const uint64_t count = std::min<uint64_t>(entries.size(), (to - at) / page);
+            if (!pagemap.seek(qint64(at / page * sizeof(uint64_t))))
+                break;
+            const qint64 got = pagemap.read(reinterpret_cast<char*>(entries.data()), qint64(count * sizeof(uint64_t)));
+            if (got <= 0)
+                break;
+            for (qint64 i = 0; i < got / qint64(sizeof(uint64_t)); ++i)
+                if ((entries[size_t(i)] & kPresent) && (entries[size_t(i)] & kFrame))
+                    frames.insert(entries[size_t(i)] & kFrame);
+        }
+    }
 }
 
 Usage UsageOfTree(qint64 root)
@@ -99,6 +151,7 @@ Usage UsageOfTree(qint64 root)
     Usage usage;
     const double tick = double(sysconf(_SC_CLK_TCK));
     const double page = double(sysconf(_SC_PAGESIZE));
+    std::unordered_set<uint64_t> frames;
     std::vector<qint64> todo{root};
     while (!todo.empty()) {
         const qint64 pid = todo.back();
@@ -106,12 +159,18 @@ Usage UsageOfTree(qint64 root)
         for (unsigned long long t : fields[pid])
             usage.cpuSeconds += double(t) / tick;
         QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-        if (statm.open(QIODevice::ReadOnly))
-            usage.residentMb += statm.readAll().split(' ').value(1).toDouble() * page / (1024 * 1024);
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (statm.open(QIODevice::ReadOnly) && name.open(QIODevice::ReadOnly)) {
+            const double resident = statm.readAll().split(' ').value(1).toDouble() * page / (1024 * 1024);
+            usage.residentMb += resident;
+            usage.processes << QStringLiteral("%1 %2 MB").arg(QString::fromUtf8(name.readAll().trimmed())).arg(resident, 0, 'f', 1);
+        }
         usage.proportionalMb += ProportionalMb(pid);
+        AddResidentFrames(pid, frames);
         for (qint64 child : children[pid])
             todo.push_back(child);
     }
+    usage.ownPagesMb = double(frames.size()) * page / (1024 * 1024);
     return usage;
 }
 
@@ -304,6 +363,24 @@ int Fail(const char* what, const UserSession& session)
     return 1;
 }
 
+// Ends the Speech Dispatcher that the program started for itself in `runtime`, its own runtime
+// folder, so that the next launch starts it again; it would otherwise wait for clients a few
+// seconds after the last one. False when none ran.
+bool EndSpeechDispatcher(const QString& runtime)
+{
+    QFile pidFile(runtime + QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+        return false;
+    for (int waited = 0; waited < 5000 && ::kill(pid, 0) == 0; waited += 10) {
+        ::waitpid(pid, nullptr, WNOHANG); // when this process reaps orphans
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 bool WriteFile(const QString& path, const std::string& bytes)
 {
     QFile file(path);
@@ -337,8 +414,12 @@ int main(int argc, char** argv)
     std::printf("the built program, driven by the keyboard on private services; random seed %u\n", seed);
     std::printf("dbus-monitor stamps the bus %.3f ms late (median over 40 of our own queries); taken off\n\n", lag);
 
-    // Launch to window.
+    // Launch to window. Speech Dispatcher runs in a runtime folder of the program's own, where
+    // no other client keeps it running.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     std::vector<double> launches;
+    int serviceStarts = 0;
     for (int i = 0; i <= kLaunches; ++i) {
         if (!session.Launch(folder.path())) {
             std::fprintf(stderr, "launch %d of %d\n", i + 1, kLaunches + 1);
@@ -347,8 +428,56 @@ int main(int argc, char** argv)
         if (i > 0) // the first one fills the disk cache
             launches.push_back(Ms(session.WindowShownAt() - session.LaunchedAt()));
         session.EndProgram();
+        serviceStarts += EndSpeechDispatcher(runtime.path());
     }
     bench::Print("launch to main window shown (xdotool polling)", launches);
+    std::printf("  Speech Dispatcher started by %d of the %d launches\n", serviceStarts, kLaunches + 1);
+    if (argc > 1 && QByteArray(argv[1]) == "launch") {
+        // The screen reader's bus stays for the rest of the run: only here, where nothing follows.
+        ScreenReader reader;
+        QString error;
+        if (!reader.Start(&error)) {
+            std::fprintf(stderr, "bench_end_to_end: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::vector<double> lastVoice;
+        std::vector<int> listed, served;
+        for (int i = 0; i < kVoiceLaunches; ++i) {
+            if (!session.Launch(folder.path()))
+                return Fail("launch", session);
+            // Speech Dispatcher's voices name their module; Festival's come with its Czech voices.
+            const auto voices = [](const QJsonArray& windows) {
+                std::vector<QString> names;
+                const QJsonObject list = ScreenReader::Find(windows, QStringLiteral("list"));
+                for (const QJsonValue& item : list.value("children").toArray())
+                    names.push_back(item.toObject().value("name").toString());
+                return names;
+            };
+            const auto fromService = [](const std::vector<QString>& names) {
+                return int(std::count_if(names.begin(), names.end(),
+                                         [](const QString& n) { return n.endsWith(QStringLiteral("(festival)")); }));
+            };
+            const QJsonArray windows = reader.WaitFor(session.ProgramId(), [&](const QJsonArray& w) {
+                const std::vector<QString> names = voices(w);
+                return std::any_of(names.begin(), names.end(),
+                                   [](const QString& n) { return n.endsWith(QStringLiteral("(festival)")); });
+            });
+            const Clock::time_point read = Clock::now();
+            const std::vector<QString> names = voices(windows);
+            listed.push_back(int(names.size()));
+            served.push_back(fromService(names));
+            lastVoice.push_back(Ms(read - session.LaunchedAt()));
+            session.EndProgram();
+            EndSpeechDispatcher(runtime.path());
+        }
+        std::printf("voices listed, %d launches with a screen reader's bus:", kVoiceLaunches);
+        for (int i = 0; i < kVoiceLaunches; ++i)
+            std::printf(" %d (%d of Festival)", listed[size_t(i)], served[size_t(i)]);
+        std::printf("\n");
+        // An upper bound: the reading that first saw them ended then.
+        bench::Print("launch to Festival's voices read in the list (AT-SPI)", lastVoice);
+        return 0;
+    }
 
     // The program: short lines, long lines cut by Ctrl, then a long wait.
     std::string lines;
@@ -427,10 +556,13 @@ int main(int argc, char** argv)
     bench::Print("Ctrl to last sound: from the key's call having returned", silenceBefore);
     bench::Print("  (the key's call itself: xdotool key)", keyCall);
     std::printf("\nwhile waiting %d s for the next line:\n", kWaitMs / 1000);
-    std::printf("  the program: %.2f %% of one core, %.1f MB resident, %.1f MB proportional\n", programCpu,
-                programUsage.residentMb, programUsage.proportionalMb);
-    std::printf("  the script:  %.2f %% of one core, %.1f MB resident, %.1f MB proportional\n", scriptCpu,
-                scriptUsage.residentMb, scriptUsage.proportionalMb);
+    std::printf("  the program: %.2f %% of one core, %.1f MB resident, %.1f MB its own pages once, %.1f MB "
+                "proportional\n",
+                programCpu, programUsage.residentMb, programUsage.ownPagesMb, programUsage.proportionalMb);
+    std::printf("  the script:  %.2f %% of one core, %.1f MB resident, %.1f MB its own pages once, %.1f MB "
+                "proportional\n",
+                scriptCpu, scriptUsage.residentMb, scriptUsage.ownPagesMb, scriptUsage.proportionalMb);
+    std::printf("  resident by process, the program: %s\n", qPrintable(programUsage.processes.join(", ")));
     std::printf("\ngoals: due-to-sound median <= 55 ms, p95 <= 100 ms, <= 0.6 of the script's median; Ctrl to "
                 "silence <= 10 ms;\n       launch to window <= 100 ms; waiting <= 0.5 %% of a core and <= 40 MB.\n");
     return 0;

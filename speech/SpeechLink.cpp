@@ -1,5 +1,7 @@
 #include "speech/SpeechLink.h"
 
+#include "platform/sapi/SpeechEngine.h"
+#include "platform/vcl/Application.h"
 #include "speech/TTSVar.h"
 #include "ui/Unit1.h"
 
@@ -26,6 +28,33 @@ ITTSCentralA& Central()
     return *TTSCentral.Get();
 }
 
+// How many of the enumerator's voices the voice list holds.
+int listedVoices = 0;
+
+// Lists the enumerator's voices past those listed already, and keeps the first voice's
+// description when there were none. Voices that come later go at the end, so every entry keeps
+// its position in the enumeration and the user's choice stays where it is.
+void ListNewVoices()
+{
+    vcl::TListBox* list = ui::Form1->hlaslist;
+    const int before = listedVoices;
+    OleCheck(VoiceEnum->Reset());
+    TTSMODEINFOA mode;
+    ULONG fetched = 0;
+    OleCheck(VoiceEnum->Next(1, &mode, &fetched));
+    for (int i = 0; fetched != 0; ++i) {
+        if (i >= listedVoices) {
+            list->AddItem(ModeName(mode));
+            ++listedVoices;
+        }
+        OleCheck(VoiceEnum->Next(1, &mode, &fetched));
+    }
+    if (before == 0 && list->Count() > 0) {
+        list->SetItemIndex(0);
+        FetchModeInfo(0);
+    }
+}
+
 } // namespace
 
 void LoadVoices()
@@ -34,19 +63,14 @@ void LoadVoices()
                                    IID_IAudioMultiMediaDevice, AudioDest.PutVoid()));
     OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE, IID_ITTSEnum,
                                    VoiceEnum.PutVoid()));
-    OleCheck(VoiceEnum->Reset());
-    vcl::TListBox* list = ui::Form1->hlaslist;
-    TTSMODEINFOA mode;
-    ULONG fetched = 0;
-    OleCheck(VoiceEnum->Next(1, &mode, &fetched));
-    while (fetched != 0) {
-        list->AddItem(ModeName(mode));
-        OleCheck(VoiceEnum->Next(1, &mode, &fetched));
-    }
-    if (list->Count() > 0) {
-        list->SetItemIndex(0);
-        FetchModeInfo(0);
-    }
+    listedVoices = 0;
+    ListNewVoices();
+    // Speech Dispatcher's voices, which the service may take a while to list.
+    // They may also arrive at an enumerator other than the program's.
+    sapi::OnVoicesAdded([] {
+        if (VoiceEnum && ui::Form1)
+            vcl::Application->Guard([] { ListNewVoices(); });
+    });
 }
 
 void FetchModeInfo(int32_t index)

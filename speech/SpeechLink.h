@@ -7,8 +7,9 @@
 
 namespace speech {
 
-// Creates the audio destination and the voice enumerator, lists every voice into the main
-// window's voice list and keeps the first voice's description.
+// Creates the audio destination and the voice enumerator, lists its voices into the main
+// window's voice list and keeps the first voice's description. Voices the enumerator gets later
+// are added to the end of the list as they arrive.
 void LoadVoices();
 
 // Keeps the description of the voice at this position of the enumeration in SelectedModeInfo.

@@ -40,6 +40,9 @@ constexpr int kRestartMs = 2 * kAnswerMs;
 // Longer than Festival's pauses inside a sentence and between queued texts: what follows such a
 // pause belongs to the same stretch of speech.
 constexpr int kPauseMs = 1500;
+// Speech Dispatcher's voices arrive within the program's bound; this leaves the event loop time
+// to hand them over on a loaded machine.
+constexpr int kListedMs = 2 * int(sapi::kSpeechDispatcherBound.count());
 
 const QString kDita = QStringLiteral("Czech – dita (festival)");
 const QString kMachac = QStringLiteral("Czech – machac (festival)");
@@ -57,9 +60,20 @@ class TestSpeechDispatcher : public QObject {
     std::unique_ptr<ui::TForm1> form_;
     QStringList errors_;
 
+    static int EspeakVoices() { return int(sapi::VoiceProcess::Instance().Voices().size()); }
+
+    // The voices listed once Speech Dispatcher's have been added, or it has had its time.
     QStringList ListedVoices()
     {
         vcl::Application->Guard([] { LoadVoices(); });
+        const int atOnce = form_->hlaslist->Count();
+        // Without a service none come: the list is read after the wait all the same.
+        static_cast<void>(QTest::qWaitFor([&] { return form_->hlaslist->Count() > atOnce; }, kListedMs));
+        return Names();
+    }
+
+    QStringList Names() const
+    {
         QStringList names;
         for (int i = 0; i < form_->hlaslist->Count(); ++i)
             names << form_->hlaslist->item(i)->text();
@@ -148,16 +162,57 @@ private slots:
         QCOMPARE(names.mid(espeak), (QStringList{kDita, kMachac}));
     }
 
+    void slowServiceDoesNotHoldTheVoiceList()
+    {
+        // The service is stopped while the list is filled: espeak-ng's voices are there at once,
+        // and the user can choose among them.
+        service_.Pause();
+        auto resume = qScopeGuard([this] { service_.Resume(); });
+        vcl::Application->Guard([] { LoadVoices(); });
+        const QStringList espeak = Names();
+        QCOMPARE(espeak.size(), EspeakVoices());
+        QCOMPARE(espeak.first(), QString("Czech"));
+        QCOMPARE(QString::fromUtf8(SelectedModeInfo->szModeName), QString("Czech"));
+        form_->hlaslist->setFocus();
+        QTest::keyClick(form_->hlaslist, Qt::Key_Down);
+        QTest::keyClick(form_->hlaslist, Qt::Key_Down);
+        QCOMPARE(form_->hlaslist->ItemIndex(), 2);
+
+        // Once it answers, its voices follow espeak-ng's, which stay where they were, and so
+        // does the user's choice.
+        resume.dismiss();
+        service_.Resume();
+        QTRY_COMPARE_WITH_TIMEOUT(Names().mid(espeak.size()), (QStringList{kDita, kMachac}), kListedMs);
+        QCOMPARE(Names().mid(0, espeak.size()), espeak);
+        QCOMPARE(form_->hlaslist->ItemIndex(), 2);
+        QCOMPARE(QString::fromUtf8(SelectedModeInfo->szModeName), espeak[2]);
+        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+
+        // A voice that came late is chosen and selected as any other.
+        vcl::Application->Guard([&] {
+            FetchModeInfo(int(espeak.size()));
+            form_->vyberhlasbtnClick();
+        });
+        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
+        QCOMPARE(QString::fromUtf8(SelectedModeInfo->szModeName), kDita);
+    }
+
     void modeIdsAreStableAndDistinct()
     {
         auto modes = [] {
             com::ComPtr<ITTSEnumA> voices;
             com::OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE, IID_ITTSEnum, voices.PutVoid()));
-            std::vector<TTSMODEINFOA> all(1);
-            ULONG fetched = 0;
-            while (voices->Next(1, &all.back(), &fetched) == com::S_OK && fetched == 1)
-                all.emplace_back();
-            all.pop_back();
+            std::vector<TTSMODEINFOA> all;
+            // Once Speech Dispatcher's voices have arrived.
+            static_cast<void>(QTest::qWaitFor([&] {
+                com::OleCheck(voices->Reset());
+                all.assign(1, {});
+                ULONG fetched = 0;
+                while (voices->Next(1, &all.back(), &fetched) == com::S_OK && fetched == 1)
+                    all.emplace_back();
+                all.pop_back();
+                return int(all.size()) > EspeakVoices();
+            }, kListedMs));
             return all;
         };
         const std::vector<TTSMODEINFOA> first = modes(), second = modes();

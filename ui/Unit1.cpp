@@ -59,6 +59,12 @@ TForm1::TForm1()
 
     mainmenu = new vcl::TMainMenu(this);
     Program1 = new vcl::TMenuItem(mainmenu, QStringLiteral("&Program"));
+    // Once a voice is selected and a subtitle file is open.
+    Ulozitpredcitani1 = new vcl::TMenuItem(Program1, QStringLiteral("&Uložit předčítání…"));
+    Ulozitpredcitani1->SetEnabled(false);
+    Ulozitpredcitani1->OnClick = [this] { Ulozitpredcitani1Click(); };
+    SaveDialog = new vcl::TSaveDialog(this);
+    FilmDialog = new vcl::TOpenDialog(this);
     Ztiitfilmpiten1 = new vcl::TMenuItem(Program1, QStringLiteral("&Ztišit film při čtení"));
     Ztiitfilmpiten1->SetAutoCheck(true);
     Ztiitfilmpiten1->SetChecked(ducking::Wanted());

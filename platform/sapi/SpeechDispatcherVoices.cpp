@@ -5,10 +5,11 @@
 #include "platform/sapi/TtsEngine.h"
 
 #include <QLocale>
+#include <QMetaObject>
+#include <QObject>
 
 #include <cctype>
 #include <csignal>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -70,19 +71,31 @@ SPDConnection* OpenSpeechDispatcher(const char* connectionName)
     return connection;
 }
 
-// What a listing that may outlast the wait for it hands back.
+// What a listing that may outlast its listing object hands back.
 struct SpeechDispatcherListing::Shared {
     std::mutex mutex;
-    std::condition_variable done;
     bool finished = false;
+    bool inTime = false;
     std::vector<SpeechDispatcherVoice> voices;
+    // Lives on the UI thread: what is handed to it there is dropped with it.
+    std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
+    // Empty until OnListed, and again once the listing object is gone.
+    std::function<void(std::vector<SpeechDispatcherVoice>)> listed;
+
+    // Called with the mutex held.
+    void Deliver()
+    {
+        if (!listed || !inTime)
+            return;
+        QMetaObject::invokeMethod(receiver.get(), [listed = listed, voices = voices] { listed(voices); },
+                                  Qt::QueuedConnection);
+    }
 };
 
-SpeechDispatcherListing::SpeechDispatcherListing()
-    : shared_(std::make_shared<Shared>()), started_(std::chrono::steady_clock::now())
+SpeechDispatcherListing::SpeechDispatcherListing() : shared_(std::make_shared<Shared>())
 {
-    // When it has not ended within the bound the listing goes on alone, and its result is dropped.
-    std::thread([shared = shared_] {
+    // A listing that has not ended within the bound goes on alone, and its result is dropped.
+    std::thread([shared = shared_, started = std::chrono::steady_clock::now()] {
         // Before the service is started: its Festival module looks for a Festival server once, as
         // it starts.
         ServeFestivalForSpeechDispatcher();
@@ -94,16 +107,25 @@ SpeechDispatcherListing::SpeechDispatcherListing()
         std::lock_guard lock(shared->mutex);
         shared->voices = std::move(voices);
         shared->finished = true;
-        shared->done.notify_all();
+        shared->inTime = std::chrono::steady_clock::now() <= started + kSpeechDispatcherBound;
+        shared->Deliver();
     }).detach();
 }
 
-std::vector<SpeechDispatcherVoice> SpeechDispatcherListing::Voices()
+SpeechDispatcherListing::~SpeechDispatcherListing()
 {
-    std::unique_lock lock(shared_->mutex);
-    if (!shared_->done.wait_until(lock, started_ + kSpeechDispatcherBound, [&] { return shared_->finished; }))
-        return {};
-    return shared_->voices;
+    std::lock_guard lock(shared_->mutex);
+    shared_->listed = nullptr;
+    // Voices on their way to the UI thread go with the receiver; the thread never touches it again.
+    shared_->receiver.reset();
+}
+
+void SpeechDispatcherListing::OnListed(std::function<void(std::vector<SpeechDispatcherVoice>)> listed)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->listed = std::move(listed);
+    if (shared_->finished)
+        shared_->Deliver();
 }
 
 std::string ModeName(const SpeechDispatcherVoice& voice)

@@ -5,6 +5,7 @@
 #include "platform/com/Com.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,20 +28,21 @@ struct SpeechDispatcherVoice {
     std::string language; // e.g. "cs" or "en-US"
 };
 
-// Speech Dispatcher's voices listed on a thread of its own, begun when this is made, so that the
-// caller can do other work while the service answers or is started (on demand as its clients
-// usually do, unless the user's configuration forbids that).
+// Speech Dispatcher's voices listed on a thread of its own, begun when this is made, so that
+// nobody waits while the service answers or is started (on demand as its clients usually do,
+// unless the user's configuration forbids that). Made and destroyed on the UI thread.
 class SpeechDispatcherListing {
 public:
     SpeechDispatcherListing();
-    // The voices of every output module, module by module in the service's order; none when no
-    // Speech Dispatcher answered within the bound from the listing's beginning.
-    std::vector<SpeechDispatcherVoice> Voices();
+    ~SpeechDispatcherListing();
+    // Has `listed` run on the UI thread with the voices of every output module, module by module
+    // in the service's order, once they are listed. It never runs when no Speech Dispatcher
+    // answered within the bound from the listing's beginning, nor after this listing is gone.
+    void OnListed(std::function<void(std::vector<SpeechDispatcherVoice>)> listed);
 
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
-    std::chrono::steady_clock::time_point started_;
 };
 
 // The voice's name in the voice list, "Czech – dita (festival)": the language, the voice's own

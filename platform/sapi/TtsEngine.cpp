@@ -7,6 +7,7 @@
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeakingObject.h"
 #include "platform/sapi/SpeechDispatcherEngine.h"
+#include "platform/sapi/SpeechEngine.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "platform/sapi/VoiceSettings.h"
 #include "speech/Speech.h"
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -93,19 +95,6 @@ uint64_t Fnv1a(const std::string& text, uint64_t hash)
     return hash;
 }
 
-// espeak-ng's words per minute at a speed level: each level 2^(1/8) faster than the one below,
-// level 8 being espeak-ng's normal 175.
-int WordsPerMinute(uint32_t speed)
-{
-    return static_cast<int>(std::lround(175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0)));
-}
-
-// The settings in espeak-ng's units; pitch levels 10 apart from espeak-ng's 10.
-EspeakSettings ForEspeak(const Settings& s)
-{
-    return {WordsPerMinute(s.speed), 10 + 10 * s.pitch};
-}
-
 // What one speaking object has queued, shared with the engine thread while it speaks.
 struct SpeechQueue {
     // A text goes with the settings it was queued under: a setting changed afterwards, by a tag
@@ -149,23 +138,6 @@ struct SpeechQueue {
 // How far synthesis may run ahead of the speaker, so a long queue does not pile up in the
 // sound server; a discard drops the lot anyway.
 constexpr uint32_t kAheadMs = 1000;
-
-// espeak-ng opens many words with silence (about 50 ms before "p", "t", "k"), and each
-// millisecond of it delays the line; a sample this loud is the text's first sound.
-constexpr int kFirstSoundLevel = 32;
-
-// The samples from the text's first sound on: none while it has not begun.
-int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
-{
-    while (!begun && count > 0) {
-        begun = std::abs(mono[0]) >= kFirstSoundLevel;
-        if (!begun) {
-            ++mono;
-            --count;
-        }
-    }
-    return count;
-}
 
 void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, const EspeakSettings& espeak,
            uint64_t gen)
@@ -378,11 +350,19 @@ private:
     std::shared_ptr<SpeechQueue> q_;
 };
 
+// What runs when an enumerator's Speech Dispatcher voices arrive.
+std::function<void()> voicesAdded;
+
 class VoiceEnum final : public com::ComObject<speech::ITTSEnumA> {
 public:
-    VoiceEnum(std::vector<EspeakVoice> voices, std::vector<SpeechDispatcherVoice> served)
-        : voices_(std::move(voices)), served_(std::move(served))
+    VoiceEnum(std::vector<EspeakVoice> voices, std::unique_ptr<SpeechDispatcherListing> listing)
+        : voices_(std::move(voices)), listing_(std::move(listing))
     {
+        listing_->OnListed([this](std::vector<SpeechDispatcherVoice> served) {
+            served_ = std::move(served);
+            if (!served_.empty() && voicesAdded)
+                voicesAdded();
+        });
     }
 
     HRESULT QueryInterface(const com::IID& iid, void** object) override
@@ -446,14 +426,37 @@ public:
     }
 
 private:
-    // The voices as listed at the engine's start, espeak-ng's and then Speech Dispatcher's: Reset
-    // starts them again in the same order.
+    // espeak-ng's voices as listed at the engine's start, and then Speech Dispatcher's once they
+    // have arrived: Reset starts them again in the same order, and what arrives goes at the end.
     std::vector<EspeakVoice> voices_;
     std::vector<SpeechDispatcherVoice> served_;
+    std::unique_ptr<SpeechDispatcherListing> listing_;
     size_t next_ = 0;
 };
 
 } // namespace
+
+int WordsPerMinute(uint32_t speed)
+{
+    return static_cast<int>(std::lround(175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0)));
+}
+
+EspeakSettings ForEspeak(const Settings& s)
+{
+    return {WordsPerMinute(s.speed), 10 + 10 * s.pitch};
+}
+
+int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
+{
+    while (!begun && count > 0) {
+        begun = std::abs(mono[0]) >= kFirstSoundLevel;
+        if (!begun) {
+            ++mono;
+            --count;
+        }
+    }
+    return count;
+}
 
 com::GUID ModeIdForVoice(const std::string& identifier)
 {
@@ -470,18 +473,23 @@ com::GUID ModeIdForVoice(const std::string& identifier)
     return id;
 }
 
+void OnVoicesAdded(std::function<void()> handler)
+{
+    voicesAdded = std::move(handler);
+}
+
 HRESULT CreateVoiceEnum(const com::IID& iid, void** object)
 {
     if (!object)
         return com::E_POINTER;
     *object = nullptr;
-    // Speech Dispatcher is asked while the synthesis process starts: the voice list waits for the
-    // slower of the two, not for both one after the other.
-    SpeechDispatcherListing served;
+    // Speech Dispatcher is asked while the synthesis process starts, and nobody waits for its
+    // answer: starting the service can take longer than all the rest of the program's start.
+    auto served = std::make_unique<SpeechDispatcherListing>();
     HRESULT hr = VoiceProcess::Instance().Start();
     if (com::Failed(hr))
         return hr;
-    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices(), served.Voices());
+    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices(), std::move(served));
     hr = voiceEnum->QueryInterface(iid, object);
     voiceEnum->Release();
     return hr;

@@ -32,6 +32,7 @@ public:
     QString Caption() const { return action_->text(); }
     QKeySequence ShortCut() const { return action_->shortcut(); }
     bool Enabled() const { return action_->isEnabled(); }
+    void SetEnabled(bool enabled) { action_->setEnabled(enabled); }
     // A check mark beside the caption; with AutoCheck a click turns it over before OnClick runs.
     bool Checked() const { return action_->isChecked(); }
     void SetChecked(bool checked);

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -158,6 +159,20 @@ void SpeechDispatcherServer::Kill()
 {
     dispatcher_.kill();
     dispatcher_.waitForFinished(3000);
+}
+
+void SpeechDispatcherServer::Pause()
+{
+    // Never pid 0, which would signal this process's whole group.
+    if (const auto pid = pid_t(dispatcher_.processId()); pid > 0)
+        ::kill(pid, SIGSTOP);
+}
+
+void SpeechDispatcherServer::Resume()
+{
+    // Never pid 0, which would signal this process's whole group.
+    if (const auto pid = pid_t(dispatcher_.processId()); pid > 0)
+        ::kill(pid, SIGCONT);
 }
 
 bool SpeechDispatcherServer::StartAgain(QString* error)

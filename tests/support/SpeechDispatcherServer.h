@@ -20,6 +20,10 @@ public:
     // anew on the same socket with the same configuration.
     void Kill();
     bool StartAgain(QString* error);
+    // Stops speech-dispatcher where it is, as a busy machine can, until Resume: a client that
+    // connects meanwhile waits for its answer.
+    void Pause();
+    void Resume();
 
 private:
     QString Socket() const;
