@@ -159,6 +159,9 @@ private slots:
         if (!service.Start(&error))
             QSKIP(qPrintable(QStringLiteral("no Speech Dispatcher with Festival: ") + error));
         QVERIFY(ui::StartUp());
+        // The service's voices join the list once it has answered.
+        static_cast<void>(QTest::qWaitFor([] { return ui::Form1->hlaslist->Count() > 0 &&
+            ui::Form1->hlaslist->Item(ui::Form1->hlaslist->Count() - 1).find("festival") != std::string::npos; }, kBoundMs));
         if (!testsupport::SelectVoiceInWindow("Czech – dita (festival)"))
             QSKIP("Festival's Czech voice is not listed");
         Speak("Dobrý večer.");
