@@ -3,6 +3,7 @@
 #include "cues/CueReader.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/TtsEngine.h"
+#include "platform/win32/MprisWindow.h"
 #include "render/Output.h"
 #include "render/Render.h"
 #include "ui/Unit1.h"
@@ -140,9 +141,12 @@ void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDi
     if (ContainerForName(request.output).empty())
         throw rtl::Exception("Předčítání lze uložit do souboru .opus, .ogg, .flac, .wav nebo do kopie filmu .mkv");
     if (IsFilmName(request.output)) {
-        // Subtitles read from a film make that film the one offered.
+        // Subtitles read from a film make that film the one offered; otherwise the film the
+        // player plays, which is most often the one the subtitles belong to.
         if (cues::SubtitlesFormat() == cues::TSubtitleFormat::Film)
             filmDialog.SetFileName(subtitleFileName);
+        else if (const std::string playing = win32::PlayingFilmPath(); !playing.empty())
+            filmDialog.SetFileName(playing);
         if (!filmDialog.Execute())
             return;
         request.film = filmDialog.FileName();

@@ -91,6 +91,28 @@ private slots:
         QCOMPARE(ui::PendingCue.Text, std::string("Dobrý večer"));
     }
 
+    void filmCopyOffersTheFilmThePlayerPlays()
+    {
+        QVERIFY(rig_->OpenSubtitles("00:00:01:Dobrý večer\n"));
+        QTemporaryDir folder;
+        std::string offered;
+        MessageBoxWatcher boxes;
+        // The save dialog's answer names a film copy; the film dialog that follows is read and
+        // cancelled, which ends the command with nothing written.
+        AnswerFileDialog([&offered, output = folder.filePath("copy.mkv").toStdString()](QFileDialog& d) {
+            AnswerFileDialog([&offered](QFileDialog& film) {
+                offered = film.selectedFiles().value(0).toStdString();
+                film.reject();
+            });
+            TypeFileName(d, output);
+        });
+        rig_->Form().Ulozitpredcitani1->Action()->trigger();
+        QCOMPARE(QFileInfo(QString::fromStdString(offered)).canonicalFilePath(),
+                 QFileInfo(rig_->Film()).canonicalFilePath());
+        QVERIFY2(boxes.Boxes().isEmpty(), "a cancelled film dialog is no error");
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void cancelInTheProgressDialogLeavesNoFile()
     {
         // Hours of lines: the rendering is still going when Cancel is clicked.

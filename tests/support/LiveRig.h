@@ -28,6 +28,7 @@ public:
     // The same with the player on a film of the caller's, made in Folder().
     bool StartOn(const QString& film, QString* error);
     QString Folder() const { return folder_.path(); }
+    QString Film() const { return film_; }
     ui::TForm1& Form() { return *form_; }
     MpvPlayer& Player() { return *player_; }
 
