@@ -27,6 +27,17 @@ bool AppliesVolume(const SpeechDispatcherVoice& voice)
     return voice.module != "festival";
 }
 
+// Festival puts the pitch it last had, in hertz, onto each voice it changes to, and the service
+// passes a pitch on to it only when it differs from the one passed last: a voice chosen after
+// another (in this run, an earlier one, or another program) spoke at that one's pitch until the
+// pitch was changed. Each text carries a pitch other than the one before it, a step of the
+// service (an eighth of a semitone) apart, too little to hear; only a connection's first text
+// can still meet the pitch passed last.
+bool PassesEveryPitch(const SpeechDispatcherVoice& voice)
+{
+    return voice.module == "festival";
+}
+
 // How often a service that has gone is looked for again; each look may start it, as the first
 // did. Soon enough that the held line is heard shortly after the service is back, seldom enough
 // that a service that cannot start is not started over and over.
@@ -72,10 +83,11 @@ SPDConnection* Connect(const SpeechDispatcherVoice& voice)
     return connection;
 }
 
-void Apply(SPDConnection* connection, const Settings& s)
+void Apply(SPDConnection* connection, const Settings& s, bool stepAside)
 {
+    const int pitch = SpeechDispatcherPitch(s.pitch);
     spd_set_voice_rate(connection, SpeechDispatcherRate(s.speed));
-    spd_set_voice_pitch(connection, SpeechDispatcherPitch(s.pitch));
+    spd_set_voice_pitch(connection, stepAside ? pitch + (pitch > 0 ? -1 : 1) : pitch);
     spd_set_volume(connection, SpeechDispatcherVolume(s.volume));
 }
 
@@ -94,6 +106,8 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
         return;
     Settings applied;
     bool fresh = true; // a new connection has the service's own settings, not yet ours
+    const bool everyPitch = PassesEveryPitch(voice);
+    bool stepAside = false; // the pitch of the last text was a step off the settings' own
     for (;;) {
         std::unique_lock lock(channel->mutex);
         if (channel->state == Channel::State::Lost) {
@@ -132,8 +146,9 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
             Channel::Text text = std::move(channel->texts.front());
             channel->texts.pop_front();
             lock.unlock();
-            if (fresh || applied != text.settings) {
-                Apply(connection, text.settings);
+            if (fresh || everyPitch || applied != text.settings) {
+                stepAside = everyPitch && !stepAside;
+                Apply(connection, text.settings, stepAside);
                 applied = text.settings;
                 fresh = false;
             }
