@@ -1,6 +1,9 @@
 #include "cues/CueReader.h"
 
 #include "cues/CueBlockReader.h"
+#include "films/FilmFormat.h"
+#include "films/FilmReader.h"
+#include "films/Languages.h"
 #include "ui/Unit1.h"
 
 namespace cues {
@@ -9,6 +12,7 @@ namespace {
 
 TSubtitleFormat format = TSubtitleFormat::TimedLines;
 CueBlockReader blocks(ui::Subtitles);
+films::FilmReader film;
 
 bool ReadsBlocks()
 {
@@ -19,7 +23,14 @@ bool ReadsBlocks()
 
 void OpenSubtitles(const std::string& fileName)
 {
+    film.Close();
     ui::Subtitles.Open(fileName);
+    // A file named as a film that is none is told so, not read as lines of text.
+    if (films::LooksLikeFilm(ui::Subtitles.Head()) || films::NamedLikeFilm(fileName)) {
+        format = TSubtitleFormat::Film;
+        film.Open(films::FilmInFile(ui::Subtitles.Descriptor()), films::DesktopPrimaryLanguage());
+        return;
+    }
     format = DetectSubtitleFormat(ui::Subtitles.Head());
     blocks.Restart(format);
 }
@@ -31,6 +42,8 @@ TSubtitleFormat SubtitlesFormat()
 
 bool ReadCue()
 {
+    if (format == TSubtitleFormat::Film)
+        return film.ReadCue(ui::PendingCue);
     if (ReadsBlocks())
         return blocks.ReadCue(ui::PendingCue);
     ui::Subtitles.ReadLine(ui::PendingCue.Text);
@@ -39,6 +52,8 @@ bool ReadCue()
 
 bool ReadNextCue()
 {
+    if (format == TSubtitleFormat::Film)
+        return film.ReadCue(ui::PendingCue);
     if (ReadsBlocks())
         return blocks.ReadCue(ui::PendingCue);
     // The last cue needs no line after it to be spoken; at the end there is nothing to read on.
@@ -47,6 +62,12 @@ bool ReadNextCue()
     ui::Subtitles.ReadLine(ui::PendingCue.Text);
     // One empty line closing the file is its end, not a cue.
     return !(ui::PendingCue.Text.empty() && ui::Subtitles.Eof());
+}
+
+void SkipCuesBefore(int32_t position)
+{
+    if (format == TSubtitleFormat::Film)
+        film.SkipTo(position);
 }
 
 void ParseCue()

@@ -5,6 +5,7 @@
 
 #include "cues/SubtitleFormats.h"
 
+#include <cstdint>
 #include <string>
 
 namespace cues {
@@ -18,6 +19,9 @@ TSubtitleFormat SubtitlesFormat();
 bool ReadCue();
 // The tick's read: false, with nothing read, once the file holds no further cue.
 bool ReadNextCue();
+// Lets the reading jump ahead to the cues due at the position, where it can: a film seeks there
+// instead of being read through. The cues read next still need reading forward to it.
+void SkipCuesBefore(int32_t position);
 // Parses the timed line just read; a cue block needs nothing more.
 void ParseCue();
 

@@ -1,6 +1,7 @@
 // The cue timing's handlers of the main window: open a subtitle file, Start, and the tick.
 #include "cues/CueReader.h"
 #include "cues/PendingCue.h"
+#include "films/BesideFilm.h"
 #include "player/PlayerLink.h"
 #include "player/bsp.h"
 #include "platform/rtl/SysUtils.h"
@@ -13,6 +14,8 @@ void SkipPassedCues()
 {
     using ui::PendingCue;
     const int32_t position = player::PlayerPosition();
+    if (PendingCue.DueTime < position)
+        SkipCuesBefore(position);
     // A block file whose cues have all passed leaves its last one pending.
     while (PendingCue.DueTime < position && ReadCue())
         ParseCue();
@@ -40,6 +43,7 @@ private:
 
 void TForm1::Button2Click()
 {
+    films::PrepareOpenDialog(*OpenDialog);
     if (!OpenDialog->Execute())
         return;
     SubtitleFileName = OpenDialog->FileName();
@@ -50,6 +54,7 @@ void TForm1::Button2Click()
     }
     cues::ParseCue();
     Button1->SetEnabled(true);
+    Ulozitpredcitani1->SetEnabled(true);
     cues::RaiseSkippedCues();
 }
 

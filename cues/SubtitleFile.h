@@ -25,6 +25,9 @@ public:
     // to read either.
     bool Eof();
     bool IsOpen() const { return fd_ >= 0; }
+    // The open file's descriptor, for a reader that reads the file in a way of its own; -1 when
+    // none is open.
+    int Descriptor() const { return fd_; }
     // The first bytes of a newly opened file, read ahead and not taken; empty when they cannot
     // be read, so the reading meets the error as it would without the look.
     std::string_view Head();

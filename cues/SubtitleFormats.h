@@ -9,7 +9,8 @@
 
 namespace cues {
 
-enum class TSubtitleFormat { TimedLines, SubRip, WebVtt };
+// A film carries its subtitles in a track of its own, read through films/.
+enum class TSubtitleFormat { TimedLines, SubRip, WebVtt, Film };
 
 // WebVTT starts with "WEBVTT"; SubRip with a number line and a time line, after blank lines.
 // Either may open with a UTF-8 byte-order mark. Everything else is a timed-line file.

@@ -72,11 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         acrossRefill ? "00:00:01:" + std::string(kReaderBuffer - data[0] - 10, 'a') + "\n" : "";
     const std::string_view fuzzed(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    cues::OpenSubtitles(file.Hold({filler, fuzzed}));
+    try {
+        cues::OpenSubtitles(file.Hold({filler, fuzzed}));
+    } catch (const rtl::Exception&) {
+        // Only a film fails to open from memory: bytes that begin as one are read as one.
+        if (cues::SubtitlesFormat() != cues::TSubtitleFormat::Film || acrossRefill)
+            std::abort();
+        return 0;
+    }
     if (cues::SubtitlesFormat() != cues::TSubtitleFormat::TimedLines) {
         if (acrossRefill)
             std::abort(); // the filler makes it a timed-line file
-        return 0;         // SubRip and WebVTT have a target of their own
+        return 0;         // SubRip, WebVTT and films have targets of their own
     }
 
     // Opening the file reads and parses its first cue.

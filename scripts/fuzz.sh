@@ -3,14 +3,14 @@
 # the given seconds (default 300) from its seed corpus in fuzz/corpus/<target>/. What a run adds
 # to the corpus stays in build-fuzz/corpus/<target>/; an input that makes a target fail goes to
 # build-fuzz/findings/<target>/ and the script fails. Each run's output is in
-# build-fuzz/<target>.log. Targets: timed_lines cue_blocks code_page control_tags speaking.
+# build-fuzz/<target>.log. Targets: timed_lines cue_blocks code_page control_tags speaking film.
 #   bash scripts/fuzz.sh [seconds] [target]
 # With ESPEAK_SOURCE set to espeak-ng's source of the installed version (apt-get source
 # espeak-ng), espeak-ng is built instrumented, so the sanitizers see inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
-targets=(${2:-timed_lines cue_blocks code_page control_tags speaking})
+targets=(${2:-timed_lines cue_blocks code_page control_tags speaking film film_copy})
 bash scripts/install-deps.sh
 cmake --no-warn-unused-cli -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVENOR_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DKAVENOR_BENCH=OFF \

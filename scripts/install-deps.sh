@@ -16,6 +16,8 @@ packages=(
   festival festival-czech festvox-czech-dita festvox-czech-machac
   dbus dbus-x11
   mpv mpv-mpris ffmpeg fonts-dejavu-core
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-ces tesseract-ocr-slk tesseract-ocr-eng
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi
   xdg-utils file desktop-file-utils locales

@@ -1,11 +1,7 @@
 // Subtitle files of every quality chosen in the real file dialog, and a file that goes away while
 // the film runs: each time the program keeps running and says what went wrong at most once.
-#include "player/PlayerLink.h"
-#include "speech/TTSVar.h"
+#include "support/CueWindowTest.h"
 #include "support/FileDialogAnswer.h"
-#include "support/RecordingVoice.h"
-#include "support/ScriptedPlayer.h"
-#include "support/TempFiles.h"
 #include "support/TestMain.h"
 #include "ui/Unit1.h"
 
@@ -61,12 +57,10 @@ private:
 
 } // namespace
 
-class BadSubtitleFilesTest : public QObject {
+class BadSubtitleFilesTest : public CueWindowTest {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
 
     void whatIsNoFileIsRefused_data();
     void whatIsNoFileIsRefused();
@@ -75,47 +69,7 @@ private slots:
     void oneLineOfFiftyMegabytesIsReadAndSpoken();
     void fileThatGoesAwayWhileTheFilmRunsIsReadToItsEnd_data();
     void fileThatGoesAwayWhileTheFilmRunsIsReadToItsEnd();
-
-private:
-    void OpenFile(const std::string& path);
-    void Tick() { vcl::Application->Guard([this] { form_->TimerTimer(); }); }
-
-    std::unique_ptr<ui::TForm1> form_;
-    std::unique_ptr<ScriptedPlayerClass> playerClass_;
-    std::shared_ptr<ScriptedPlayerWindow> player_;
-    RecordingVoice* voice_ = nullptr;
-    QStringList errors_;
-    std::unique_ptr<TempFiles> files_;
 };
-
-void BadSubtitleFilesTest::init()
-{
-    form_ = std::make_unique<ui::TForm1>();
-    playerClass_ = std::make_unique<ScriptedPlayerClass>("BSPlayer");
-    player_ = playerClass_->Window();
-    player::PlayerWindow = win32::FindWindowA("BSPlayer", nullptr);
-    voice_ = new RecordingVoice;
-    *speech::TTSCentral.Put() = voice_;
-    errors_.clear();
-    vcl::Application->OnException = [this](const std::exception& e) { errors_ << e.what(); };
-    PendingCue = {};
-    files_ = std::make_unique<TempFiles>();
-}
-
-void BadSubtitleFilesTest::cleanup()
-{
-    vcl::Application->OnException = nullptr;
-    speech::TTSCentral = nullptr;
-    form_.reset();
-    playerClass_.reset();
-    files_.reset();
-}
-
-void BadSubtitleFilesTest::OpenFile(const std::string& path)
-{
-    AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path); });
-    vcl::Application->Guard([this] { form_->Button2Click(); });
-}
 
 void BadSubtitleFilesTest::whatIsNoFileIsRefused_data()
 {

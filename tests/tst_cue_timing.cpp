@@ -3,10 +3,8 @@
 #include "player/PlayerLink.h"
 #include "player/bsp.h"
 #include "speech/TTSVar.h"
+#include "support/CueWindowTest.h"
 #include "support/FileDialogAnswer.h"
-#include "support/RecordingVoice.h"
-#include "support/ScriptedPlayer.h"
-#include "support/TempFiles.h"
 #include "support/TestMain.h"
 #include "ui/Unit1.h"
 
@@ -19,12 +17,10 @@
 using ui::PendingCue;
 using Texts = std::vector<std::string>;
 
-class CueTimingTest : public QObject {
+class CueTimingTest : public CueWindowTest {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
 
     void openMakesTheFirstLinePending();
     void cancelChangesNothing_data();
@@ -55,46 +51,9 @@ private slots:
     void errorBoxDoesNotStopTheTimerNorStack();
 
 private:
-    void Open(const std::string& bytes) { OpenFile(files_.Write("cues.txt", bytes)); }
-    void OpenFile(const std::string& path);
-    void Tick() { vcl::Application->Guard([this] { form_->TimerTimer(); }); }
-    void Start() { vcl::Application->Guard([this] { form_->Button1Click(); }); }
+    void Open(const std::string& bytes) { OpenFile(files_->Write("cues.txt", bytes)); }
     Texts Spoken() const { return voice_->Texts(); }
-
-    std::unique_ptr<ui::TForm1> form_;
-    std::unique_ptr<ScriptedPlayerClass> playerClass_;
-    std::shared_ptr<ScriptedPlayerWindow> player_;
-    RecordingVoice* voice_ = nullptr;
-    QStringList errors_;
-    TempFiles files_;
 };
-
-void CueTimingTest::init()
-{
-    form_ = std::make_unique<ui::TForm1>();
-    playerClass_ = std::make_unique<ScriptedPlayerClass>("BSPlayer");
-    player_ = playerClass_->Window();
-    player::PlayerWindow = win32::FindWindowA("BSPlayer", nullptr);
-    voice_ = new RecordingVoice;
-    *speech::TTSCentral.Put() = voice_;
-    errors_.clear();
-    vcl::Application->OnException = [this](const std::exception& e) { errors_ << e.what(); };
-    PendingCue = {};
-}
-
-void CueTimingTest::cleanup()
-{
-    vcl::Application->OnException = nullptr;
-    speech::TTSCentral = nullptr;
-    form_.reset();
-    playerClass_.reset();
-}
-
-void CueTimingTest::OpenFile(const std::string& path)
-{
-    AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path); });
-    vcl::Application->Guard([this] { form_->Button2Click(); });
-}
 
 void CueTimingTest::openMakesTheFirstLinePending()
 {
@@ -137,7 +96,7 @@ void CueTimingTest::failedOpenKeepsTheCueAndEndsAfterIt()
     Open("00:00:05:Ahoj\n00:00:07:Nazdar\n");
     form_->Timer->SetEnabled(true);
 
-    OpenFile(files_.Path("missing.txt"));
+    OpenFile(files_->Path("missing.txt"));
     QCOMPARE(errors_, QStringList{"File not found"});
     QCOMPARE(PendingCue.DueTime, 5000);
     QCOMPARE(PendingCue.Text, std::string("Ahoj"));

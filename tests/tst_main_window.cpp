@@ -81,6 +81,7 @@ struct MenuEntry {
     int position;
     QString caption;
     QKeySequence shortCut;
+    bool enabledAtStart = true;
 };
 
 const std::vector<MenuEntry>& Menu()
@@ -88,7 +89,10 @@ const std::vector<MenuEntry>& Menu()
     using ui::Form1;
     static const std::vector<MenuEntry> entries = {
         {"Program1", [] { return Form1->Program1; }, {}, 0, "&Program", {}},
-        {"Konec1", [] { return Form1->Konec1; }, [] { return Form1->Program1; }, 0, "&Konec", {}},
+        // Waits for a voice and a subtitle file.
+        {"Ulozitpredcitani1", [] { return Form1->Ulozitpredcitani1; }, [] { return Form1->Program1; }, 0,
+         "&Uložit předčítání…", {}, false},
+        {"Konec1", [] { return Form1->Konec1; }, [] { return Form1->Program1; }, 1, "&Konec", {}},
         {"Npovda2", [] { return Form1->Npovda2; }, {}, 1, "&Nápověda", {}},
         {"Nvod1", [] { return Form1->Nvod1; }, [] { return Form1->Npovda2; }, 0, "Ná&vod", QKeySequence(Qt::Key_F1)},
         {"Oprogramu1", [] { return Form1->Oprogramu1; }, [] { return Form1->Npovda2; }, 1, "&O programu", {}},
@@ -418,7 +422,7 @@ private slots:
         QCOMPARE(siblings.indexOf(item->Action()), entry.position);
         QCOMPARE(item->Caption(), entry.caption);
         QCOMPARE(item->ShortCut(), entry.shortCut);
-        QVERIFY(item->Enabled());
+        QCOMPARE(item->Enabled(), entry.enabledAtStart);
     }
 
     void resizingMovesNoControl()

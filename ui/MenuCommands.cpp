@@ -1,5 +1,8 @@
-// The main window's menu commands: end the program, open the user's manual, show the About box.
+// The main window's menu commands: save the voice-over, end the program, open the user's
+// manual, show the About box.
 #include "platform/win32/Windows.h"
+#include "render/WindowCommand.h"
+#include "speech/TTSVar.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -7,6 +10,25 @@
 #include <filesystem>
 
 namespace ui {
+
+void TForm1::Ulozitpredcitani1Click()
+{
+    if (!speech::SelectedModeInfo)
+        com::OleCheck(com::E_POINTER);
+    sapi::Settings settings;
+    uint32_t speed = settings.speed, volume = settings.volume;
+    uint16_t pitch = settings.pitch;
+    // The sliders' settings as the voice holds them now.
+    if (speech::TTSAttributes) {
+        speech::TTSAttributes->SpeedGet(&speed);
+        speech::TTSAttributes->PitchGet(&pitch);
+        speech::TTSAttributes->VolumeGet(&volume);
+    }
+    settings.SetSpeed(speed);
+    settings.SetPitch(pitch);
+    settings.SetVolume(volume);
+    render::SaveVoiceOver(this, *SaveDialog, *FilmDialog, SubtitleFileName, speech::SelectedModeInfo->gModeID, settings);
+}
 
 void TForm1::Konec1Click()
 {

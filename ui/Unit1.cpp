@@ -58,6 +58,12 @@ TForm1::TForm1()
 
     mainmenu = new vcl::TMainMenu(this);
     Program1 = new vcl::TMenuItem(mainmenu, QStringLiteral("&Program"));
+    // Once a voice is selected and a subtitle file is open.
+    Ulozitpredcitani1 = new vcl::TMenuItem(Program1, QStringLiteral("&Uložit předčítání…"));
+    Ulozitpredcitani1->SetEnabled(false);
+    Ulozitpredcitani1->OnClick = [this] { Ulozitpredcitani1Click(); };
+    SaveDialog = new vcl::TSaveDialog(this);
+    FilmDialog = new vcl::TOpenDialog(this);
     Konec1 = new vcl::TMenuItem(Program1, QStringLiteral("&Konec"));
     Konec1->OnClick = [this] { Konec1Click(); };
     Npovda2 = new vcl::TMenuItem(mainmenu, QStringLiteral("&Nápověda"));

@@ -32,6 +32,9 @@ public:
     vcl::TStaticText* volumestatic;
     vcl::TMainMenu* mainmenu;
     vcl::TMenuItem* Program1;
+    vcl::TMenuItem* Ulozitpredcitani1;
+    vcl::TSaveDialog* SaveDialog;
+    vcl::TOpenDialog* FilmDialog;
     vcl::TMenuItem* Konec1;
     vcl::TMenuItem* Npovda2;
     vcl::TMenuItem* Nvod1;
@@ -48,6 +51,7 @@ public:
     void pitchtbChange();
     void volumetbChange();
     void FormKeyDown(uint16_t& Key, vcl::TShiftState Shift);
+    void Ulozitpredcitani1Click();
     void Konec1Click();
     void Oprogramu1Click();
     void Nvod1Click();

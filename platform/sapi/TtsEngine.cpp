@@ -95,19 +95,6 @@ uint64_t Fnv1a(const std::string& text, uint64_t hash)
     return hash;
 }
 
-// espeak-ng's words per minute at a speed level: each level 2^(1/8) faster than the one below,
-// level 8 being espeak-ng's normal 175.
-int WordsPerMinute(uint32_t speed)
-{
-    return static_cast<int>(std::lround(175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0)));
-}
-
-// The settings in espeak-ng's units; pitch levels 10 apart from espeak-ng's 10.
-EspeakSettings ForEspeak(const Settings& s)
-{
-    return {WordsPerMinute(s.speed), 10 + 10 * s.pitch};
-}
-
 // What one speaking object has queued, shared with the engine thread while it speaks.
 struct SpeechQueue {
     // A text goes with the settings it was queued under: a setting changed afterwards, by a tag
@@ -151,23 +138,6 @@ struct SpeechQueue {
 // How far synthesis may run ahead of the speaker, so a long queue does not pile up in the
 // sound server; a discard drops the lot anyway.
 constexpr uint32_t kAheadMs = 1000;
-
-// espeak-ng opens many words with silence (about 50 ms before "p", "t", "k"), and each
-// millisecond of it delays the line; a sample this loud is the text's first sound.
-constexpr int kFirstSoundLevel = 32;
-
-// The samples from the text's first sound on: none while it has not begun.
-int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
-{
-    while (!begun && count > 0) {
-        begun = std::abs(mono[0]) >= kFirstSoundLevel;
-        if (!begun) {
-            ++mono;
-            --count;
-        }
-    }
-    return count;
-}
 
 void Speak(const std::shared_ptr<SpeechQueue>& q, const SpeechQueue::Item& item, const EspeakSettings& espeak,
            uint64_t gen)
@@ -465,6 +435,28 @@ private:
 };
 
 } // namespace
+
+int WordsPerMinute(uint32_t speed)
+{
+    return static_cast<int>(std::lround(175.0 * std::exp2((static_cast<double>(speed) - kDefaultSpeed) / 8.0)));
+}
+
+EspeakSettings ForEspeak(const Settings& s)
+{
+    return {WordsPerMinute(s.speed), 10 + 10 * s.pitch};
+}
+
+int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
+{
+    while (!begun && count > 0) {
+        begun = std::abs(mono[0]) >= kFirstSoundLevel;
+        if (!begun) {
+            ++mono;
+            --count;
+        }
+    }
+    return count;
+}
 
 com::GUID ModeIdForVoice(const std::string& identifier)
 {

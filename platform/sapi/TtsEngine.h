@@ -36,4 +36,19 @@ inline constexpr uint16_t kDefaultPitch = 4;
 inline constexpr uint16_t kMinVolumeLevel = 0xF000; // of one channel
 inline constexpr uint32_t kDefaultVolume = 0xFFFFFFFF; // both channels full
 
+struct Settings;
+struct EspeakSettings;
+
+// espeak-ng's words per minute at a speed level: each level 2^(1/8) faster than the one below,
+// level 8 being espeak-ng's normal 175.
+int WordsPerMinute(uint32_t speed);
+// The settings in espeak-ng's units; pitch levels 10 apart from espeak-ng's 10.
+EspeakSettings ForEspeak(const Settings& s);
+
+// espeak-ng opens many words with silence (about 50 ms before "p", "t", "k"), and each
+// millisecond of it delays the line; a sample this loud is the text's first sound.
+inline constexpr int kFirstSoundLevel = 32;
+// The samples from the text's first sound on: none while it has not begun.
+int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun);
+
 } // namespace sapi

@@ -34,8 +34,13 @@ struct EspeakSettings {
 
 class VoiceProcess {
 public:
+    // The live engine's process. Work that must not wait behind live speech (a rendering) makes
+    // processes of its own.
     static VoiceProcess& Instance();
+    VoiceProcess();
     ~VoiceProcess();
+    VoiceProcess(const VoiceProcess&) = delete;
+    VoiceProcess& operator=(const VoiceProcess&) = delete;
 
     // The first call that succeeds starts the process and lists its voices; every later call
     // answers at once, never behind queued speech. The voices and their order stay as they were
@@ -61,7 +66,6 @@ public:
                     const std::function<bool()>& wanted);
 
 private:
-    VoiceProcess();
     void Loop();
     // Between jobs: sleeps until one is posted, and collects a process that died meanwhile.
     void Idle();

@@ -28,6 +28,18 @@ void Fire(const TNotifyEvent& handler, TApplication::ErrorBox when)
 
 namespace {
 
+// "Caption|*.a;*.b|..." as the dialog's own filters, "Caption (*.a *.b)".
+QStringList NameFilters(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return filters;
+}
+
 // Puts the name chosen last into the dialog's name field before the dialog shows. Qt also selects
 // that file in the folder view, and the selection outranks the field: a name that reaches the
 // field while it has no focus loses to it on Open, and whenever the selection changes (as the
@@ -406,6 +418,10 @@ TOpenDialog::TOpenDialog(QWidget* owner) : QObject(owner), owner_(owner)
 {
 }
 
+TOpenDialog::TOpenDialog(QWidget* owner, bool saving) : QObject(owner), owner_(owner), saving_(saving)
+{
+}
+
 bool TOpenDialog::Execute()
 {
     const bool chosen = ChooseFile();
@@ -421,8 +437,10 @@ bool TOpenDialog::ChooseFile()
 {
     QFileDialog dialog(owner_);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(saving_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setSizeGripEnabled(true);
+    if (!filter_.empty())
+        dialog.setNameFilters(NameFilters(filter_));
     if (!fileName_.empty())
         OfferName(dialog, QString::fromStdString(fileName_));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -431,5 +449,12 @@ bool TOpenDialog::ChooseFile()
     return true;
 }
 
-} // namespace vcl
+TProgressBar::TProgressBar(QWidget* parent, int left, int top, int width, int height)
+    : TControl<QProgressBar>(ClientOf(parent))
+{
+    setGeometry(left, top, width, height);
+    setRange(0, 100);
+    setValue(0);
+}
 
+} // namespace vcl

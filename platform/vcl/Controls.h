@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -131,6 +132,7 @@ class TStaticText : public TControl<QLabel> {
 public:
     TStaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height);
     void SetFocusControl(QWidget* buddy) { setBuddy(buddy); }
+    void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
 };
 
 // A list box with one selected entry at most, entries in the order added. Texts are the
@@ -191,12 +193,38 @@ public:
     // Shows the dialog modally; true when the user chose a file.
     bool Execute();
     const std::string& FileName() const { return fileName_; }
+    // The name offered the next time; its folder is where the dialog starts.
+    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
+    // The file types offered, "Caption|*.a;*.b|Caption|*": the first applies at first. Empty
+    // lists every file.
+    void SetFilter(const std::string& filter) { filter_ = filter; }
+
+protected:
+    TOpenDialog(QWidget* owner, bool saving);
 
 private:
     bool ChooseFile();
 
     QWidget* owner_;
+    bool saving_ = false;
     std::string fileName_;
+    std::string filter_;
+};
+
+// The file-save dialog: the open dialog's defaults, and a name that exists is replaced only once
+// the user agrees.
+class TSaveDialog : public TOpenDialog {
+public:
+    explicit TSaveDialog(QWidget* owner) : TOpenDialog(owner, true) {}
+};
+
+// A bar that fills from Min to Max as a task goes on.
+class TProgressBar : public TControl<QProgressBar> {
+public:
+    TProgressBar(QWidget* parent, int left, int top, int width, int height);
+    void SetMax(int max) { setMaximum(max); }
+    void SetPosition(int position) { setValue(position); }
+    int Position() const { return value(); }
 };
 
 } // namespace vcl

@@ -32,6 +32,7 @@ public:
     QString Caption() const { return action_->text(); }
     QKeySequence ShortCut() const { return action_->shortcut(); }
     bool Enabled() const { return action_->isEnabled(); }
+    void SetEnabled(bool enabled) { action_->setEnabled(enabled); }
     // The menu this item opens, or null for an item that runs a command.
     QMenu* Menu() const { return menu_; }
     QAction* Action() const { return action_; }

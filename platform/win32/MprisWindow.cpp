@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QUrl>
 #include <QEventLoop>
 #include <QStringList>
 
@@ -109,6 +110,17 @@ public:
     explicit MprisWindow(QString connection) : connection_(std::move(connection)) {}
 
     void MarkGone() { gone_ = true; }
+
+    // The local path the player's "xesam:url" names; empty for a stream or no answer.
+    std::string FilmPath()
+    {
+        const auto metadata = Property(QStringLiteral("Metadata"), ReplyBound);
+        if (!metadata || !metadata->isValid())
+            return {};
+        const QVariantMap fields = qdbus_cast<QVariantMap>(*metadata);
+        const QUrl url(fields.value(QStringLiteral("xesam:url")).toString());
+        return url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
+    }
 
     bool Exists() const override { return !gone_; }
 
@@ -261,7 +273,7 @@ std::map<QString, std::shared_ptr<MprisWindow>>& Windows()
     return windows;
 }
 
-std::shared_ptr<Window> FindMprisPlayer()
+std::shared_ptr<MprisWindow> FindMprisPlayerWindow()
 {
     const auto names = AskBus<QStringList>(QStringLiteral("ListNames"));
     if (!names)
@@ -293,11 +305,22 @@ std::shared_ptr<Window> FindMprisPlayer()
     return nullptr;
 }
 
+std::shared_ptr<Window> FindMprisPlayer()
+{
+    return FindMprisPlayerWindow();
+}
+
 } // namespace
 
 void RegisterMprisPlayerWindows()
 {
     RegisterWindowClass("BSPlayer", FindMprisPlayer);
+}
+
+std::string PlayingFilmPath()
+{
+    const std::shared_ptr<MprisWindow> player = FindMprisPlayerWindow();
+    return player ? player->FilmPath() : std::string();
 }
 
 } // namespace win32

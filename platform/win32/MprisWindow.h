@@ -1,6 +1,8 @@
 // The player's window on Linux: a media player that speaks MPRIS on the session bus.
 #pragma once
 
+#include <string>
+
 namespace win32 {
 
 // Serves the window class "BSPlayer": the MPRIS player on the session bus that most likely plays
@@ -10,5 +12,9 @@ namespace win32 {
 // A window stands for the player's own connection to the bus, so a player that quits is gone for
 // good and one started again is another window.
 void RegisterMprisPlayerWindows();
+
+// The local path of the film that player plays (its MPRIS "xesam:url" as a file:// address);
+// empty for a stream, when there is no such player, and when it does not answer in time.
+std::string PlayingFilmPath();
 
 } // namespace win32

@@ -36,3 +36,15 @@ void TypeFileName(QFileDialog& dialog, const std::string& path)
     field->setText(QString::fromStdString(path));
     QTest::keyClick(field, Qt::Key_Return);
 }
+
+std::string AcceptOfferedName(QFileDialog& dialog)
+{
+    auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (!field || !field->hasFocus()) {
+        dialog.reject();
+        return {};
+    }
+    const std::string offered = dialog.directory().filePath(field->text()).toStdString();
+    QTest::keyClick(field, Qt::Key_Return);
+    return offered;
+}

@@ -17,15 +17,20 @@ LiveRig::~LiveRig()
 
 bool LiveRig::Start(int filmSeconds, QString* error)
 {
+    return StartOn(MpvPlayer::MakeFilm(folder_.path(), filmSeconds), error);
+}
+
+bool LiveRig::StartOn(const QString& film, QString* error)
+{
+    film_ = film;
+    if (film_.isEmpty()) {
+        *error = QStringLiteral("ffmpeg made no film");
+        return false;
+    }
     if (!sound_.Start(error))
         return false;
     if (!monitor_.Start()) {
         *error = QStringLiteral("parec does not start");
-        return false;
-    }
-    film_ = MpvPlayer::MakeFilm(folder_.path(), filmSeconds);
-    if (film_.isEmpty()) {
-        *error = QStringLiteral("ffmpeg made no film");
         return false;
     }
     player_ = std::make_unique<MpvPlayer>(film_);
@@ -75,6 +80,11 @@ bool LiveRig::OpenSubtitles(const std::string& bytes)
     file.open(QIODevice::WriteOnly);
     file.write(bytes.data(), qint64(bytes.size()));
     file.close();
+    return OpenFile(path);
+}
+
+bool LiveRig::OpenFile(const QString& path)
+{
     AnswerFileDialog([path](QFileDialog& d) { TypeFileName(d, path.toStdString()); });
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
     form_->activateWindow(); // as a window manager does once the dialog has gone

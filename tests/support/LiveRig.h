@@ -25,6 +25,9 @@ public:
     // Starts the sound server, the player and the main window (its creation handler lists the
     // voices and finds the player). Error says what failed.
     bool Start(int filmSeconds, QString* error);
+    // The same with the player on a film of the caller's, made in Folder().
+    bool StartOn(const QString& film, QString* error);
+    QString Folder() const { return folder_.path(); }
     ui::TForm1& Form() { return *form_; }
     MpvPlayer& Player() { return *player_; }
 
@@ -34,6 +37,8 @@ public:
     // Opens a subtitle file of these bytes through the window's own file dialog; true when the
     // file opened ("Start" enabled) and the window is active again.
     bool OpenSubtitles(const std::string& bytes);
+    // The same for a file that is there, a film among them.
+    bool OpenFile(const QString& path);
     // Presses Start and notes where the film is then, to tell when it reaches a time.
     void PressStart();
 

@@ -1,0 +1,28 @@
+// The subtitle tracks of a film as the choice of one sees them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace films {
+
+// Text tracks (SubRip, ASS/SSA, WebVTT, mov_text) carry their words; picture tracks (PGS,
+// VobSub, DVB) carry images of them.
+enum class TrackKind { Text, Picture };
+
+struct FilmTrack {
+    int Stream = -1;        // the stream's index in the film
+    TrackKind Kind = TrackKind::Text;
+    std::string Language;   // the container's tag as written ("cze", "eng"), maybe empty
+    bool Default = false;   // marked as the track to show
+};
+
+// The track of that kind to read: the first tagged with the desktop's language, else the first
+// marked default, else the first. None when the film has no track of that kind.
+std::optional<size_t> ChooseTrack(const std::vector<FilmTrack>& tracks, TrackKind kind,
+                                  std::string_view desktopLanguage);
+
+} // namespace films

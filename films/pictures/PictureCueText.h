@@ -1,0 +1,16 @@
+// A picture subtitle track's cue text: each decoded picture recognised as the words it shows.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct AVSubtitle;
+
+namespace films::pictures {
+
+// Reads the pictures of a track tagged 'trackLanguage' with the closest trained data installed;
+// raises rtl::Exception with the user's message when none is. The maker is called on one
+// thread at a time.
+std::function<std::string(const AVSubtitle&)> PictureCueTextMaker(const std::string& trackLanguage);
+
+} // namespace films::pictures

@@ -1,0 +1,158 @@
+#include "films/pictures/SubtitlePicture.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace films::pictures {
+
+namespace {
+
+// Below this a pixel is the edge of an outline or anti-aliasing, not text.
+constexpr uint8_t kInkThreshold = 48;
+// Recognition reads lines best from about this many pixels high; DVD and DVB lines are often
+// half of it.
+constexpr int kWantedLineHeight = 48;
+constexpr double kMostScale = 4.0;
+// A damaged subtitle may declare a picture of many thin lines; scaled up, it would cost more
+// memory and recognition time than any subtitle needs.
+constexpr double kMostPixels = 4'000'000;
+constexpr int kMargin = 12;
+
+struct Box {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0; // right and bottom exclusive
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+};
+
+// Light given by one palette entry; the palette is 32-bit ARGB in the machine's byte order.
+uint8_t LightOf(uint32_t argb)
+{
+    const unsigned a = argb >> 24, r = (argb >> 16) & 0xff, g = (argb >> 8) & 0xff, b = argb & 0xff;
+    const unsigned luma = (299 * r + 587 * g + 114 * b) / 1000;
+    return static_cast<uint8_t>(luma * a / 255);
+}
+
+// The light of every rectangle drawn on one canvas, as large as the rectangles together.
+GreyPicture LightOnCanvas(const AVSubtitle& subtitle, Box& canvas)
+{
+    bool any = false;
+    for (unsigned i = 0; i < subtitle.num_rects; ++i) {
+        const AVSubtitleRect& rect = *subtitle.rects[i];
+        if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] ||
+            !rect.data[1])
+            continue;
+        const Box box{rect.x, rect.y, rect.x + rect.w, rect.y + rect.h};
+        canvas = any ? Box{std::min(canvas.Left, box.Left), std::min(canvas.Top, box.Top),
+                           std::max(canvas.Right, box.Right), std::max(canvas.Bottom, box.Bottom)}
+                     : box;
+        any = true;
+    }
+    GreyPicture light;
+    if (!any)
+        return light;
+    light.Width = canvas.Right - canvas.Left;
+    light.Height = canvas.Bottom - canvas.Top;
+    light.Pixels.assign(static_cast<size_t>(light.Width) * light.Height, 0);
+    for (unsigned i = 0; i < subtitle.num_rects; ++i) {
+        const AVSubtitleRect& rect = *subtitle.rects[i];
+        if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] ||
+            !rect.data[1])
+            continue;
+        const auto* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
+        const int colours = std::clamp(rect.nb_colors, 0, 256);
+        for (int y = 0; y < rect.h; ++y) {
+            const uint8_t* row = rect.data[0] + static_cast<ptrdiff_t>(y) * rect.linesize[0];
+            uint8_t* out = &light.Pixels[static_cast<size_t>(rect.y - canvas.Top + y) * light.Width +
+                                         (rect.x - canvas.Left)];
+            for (int x = 0; x < rect.w; ++x) {
+                const uint8_t value = row[x] < colours ? LightOf(palette[row[x]]) : 0;
+                out[x] = std::max(out[x], value);
+            }
+        }
+    }
+    return light;
+}
+
+Box InkBox(const GreyPicture& light)
+{
+    Box box{light.Width, light.Height, 0, 0};
+    for (int y = 0; y < light.Height; ++y)
+        for (int x = 0; x < light.Width; ++x)
+            if (light.Pixels[static_cast<size_t>(y) * light.Width + x] >= kInkThreshold) {
+                box.Left = std::min(box.Left, x);
+                box.Right = std::max(box.Right, x + 1);
+                box.Top = std::min(box.Top, y);
+                box.Bottom = std::max(box.Bottom, y + 1);
+            }
+    return box;
+}
+
+// The height of the tallest band of rows with ink in the box: one line of text.
+int TallestLine(const GreyPicture& light, const Box& box)
+{
+    int tallest = 0, run = 0;
+    for (int y = box.Top; y < box.Bottom; ++y) {
+        const uint8_t* row = &light.Pixels[static_cast<size_t>(y) * light.Width];
+        const bool ink = std::any_of(row + box.Left, row + box.Right,
+                                     [](uint8_t v) { return v >= kInkThreshold; });
+        run = ink ? run + 1 : 0;
+        tallest = std::max(tallest, run);
+    }
+    return tallest;
+}
+
+// The box's light scaled by 'scale' (bilinear), inverted, in a white margin.
+GreyPicture InvertedWithMargin(const GreyPicture& light, const Box& box, double scale)
+{
+    const int w = box.Right - box.Left, h = box.Bottom - box.Top;
+    const int sw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(h * scale)));
+    GreyPicture out;
+    out.Width = sw + 2 * kMargin;
+    out.Height = sh + 2 * kMargin;
+    out.Pixels.assign(static_cast<size_t>(out.Width) * out.Height, 255);
+    auto at = [&](int x, int y) -> double {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return light.Pixels[static_cast<size_t>(box.Top + y) * light.Width + box.Left + x];
+    };
+    for (int y = 0; y < sh; ++y) {
+        const double fy = (y + 0.5) / scale - 0.5;
+        const int y0 = static_cast<int>(std::floor(fy));
+        const double dy = fy - y0;
+        for (int x = 0; x < sw; ++x) {
+            const double fx = (x + 0.5) / scale - 0.5;
+            const int x0 = static_cast<int>(std::floor(fx));
+            const double dx = fx - x0;
+            const double v = (at(x0, y0) * (1 - dx) + at(x0 + 1, y0) * dx) * (1 - dy) +
+                             (at(x0, y0 + 1) * (1 - dx) + at(x0 + 1, y0 + 1) * dx) * dy;
+            out.Pixels[static_cast<size_t>(y + kMargin) * out.Width + x + kMargin] =
+                static_cast<uint8_t>(255 - std::clamp(std::lround(v), 0L, 255L));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+GreyPicture PictureForRecognition(const AVSubtitle& subtitle)
+{
+    Box canvas;
+    const GreyPicture light = LightOnCanvas(subtitle, canvas);
+    if (light.Empty())
+        return {};
+    const Box box = InkBox(light);
+    if (box.Empty())
+        return {};
+    const int line = TallestLine(light, box);
+    const double area = double(box.Right - box.Left) * (box.Bottom - box.Top);
+    const double scale = std::min(
+        line >= kWantedLineHeight ? 1.0 : std::min(kMostScale, double(kWantedLineHeight) / line),
+        std::max(1.0, std::sqrt(kMostPixels / area)));
+    return InvertedWithMargin(light, box, scale);
+}
+
+} // namespace films::pictures

@@ -1,0 +1,27 @@
+// One picture subtitle (DVD, Blu-ray or DVB) made ready for text recognition.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct AVSubtitle;
+
+namespace films::pictures {
+
+// 8-bit grey, one byte a pixel, rows without padding; 0 is black.
+struct GreyPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Pixels;
+
+    bool Empty() const { return Width == 0 || Height == 0; }
+};
+
+// The bitmap rectangles of a decoded subtitle laid out as shown, each palette entry turned into
+// how much light it gives (brightness times opacity), then inverted so the text reads dark on
+// white the way recognition expects; cropped to the text with a white margin and scaled up
+// when its lines are smaller than recognition reads well. Empty when no pixel shows: a clear
+// event, or a subtitle of text rectangles only.
+GreyPicture PictureForRecognition(const AVSubtitle& subtitle);
+
+} // namespace films::pictures

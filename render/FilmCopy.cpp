@@ -1,0 +1,188 @@
+#include "render/FilmCopy.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "render/Output.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace render {
+
+namespace {
+
+// What is left of the voice after the film's sound is written this many frames at a time.
+constexpr size_t kBlockFrames = 4096;
+
+// The film's sound under the voice: lowered while the voice speaks, back up in its pauses
+// between lines.
+class VoiceOver {
+public:
+    void Mix(const std::vector<int16_t>& film, const std::vector<int16_t>& voice, std::vector<int16_t>& out)
+    {
+        out.resize(voice.size());
+        for (size_t i = 0; i + 1 < voice.size(); i += 2) {
+            if (std::abs(voice[i]) >= kSpeaking || std::abs(voice[i + 1]) >= kSpeaking)
+                hold_ = kHoldFrames;
+            const double target = hold_ > 0 ? kDucked : 1.0;
+            if (hold_ > 0)
+                --hold_;
+            gain_ = gain_ < target ? std::min(target, gain_ + kStep) : std::max(target, gain_ - kStep);
+            for (size_t c = 0; c < 2; ++c) {
+                const double f = i + c < film.size() ? film[i + c] : 0;
+                out[i + c] = static_cast<int16_t>(std::clamp(std::lround(f * gain_ + voice[i + c]), -32768l, 32767l));
+            }
+        }
+    }
+
+private:
+    static constexpr int kSpeaking = 32;
+    // The gaps between a line's words are spoken through, not ducked out of.
+    static constexpr int kHoldFrames = kFilmTrackRate * 4 / 10;
+    static inline const double kDucked = std::pow(10.0, -kDuckDecibels / 20.0);
+    // Down or up in 30 ms: no click, and the voice's first syllable is heard over little.
+    static inline const double kStep = (1.0 - kDucked) / (kFilmTrackRate * 0.03);
+    double gain_ = 1.0;
+    int hold_ = 0;
+};
+
+struct InputDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct DecoderDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+
+} // namespace
+
+void CopyFilm(const std::string& filmName, const std::string& output, const std::string& language, VoiceFrames& voice,
+              const std::function<void(int64_t filmMs)>& onBlock, const std::atomic<bool>& cancelled)
+{
+    AVFormatContext* opened = nullptr;
+    AVDictionary* options = LocalFilesOnly();
+    const int openedResult = avformat_open_input(&opened, filmName.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    Check(openedResult, "Film " + filmName + " nelze otevřít");
+    const std::unique_ptr<AVFormatContext, InputDeleter> input(opened);
+    Check(avformat_find_stream_info(input.get(), nullptr), "Film " + filmName + " nelze přečíst");
+    const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0)
+        throw rtl::Exception("Film " + filmName + " nemá zvuk");
+
+    OutputFile file(output);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* in = input->streams[i];
+        AVStream* out = avformat_new_stream(file.Context(), nullptr);
+        if (!out)
+            throw std::bad_alloc();
+        Check(avcodec_parameters_copy(out->codecpar, in->codecpar), "Film " + filmName);
+        out->codecpar->codec_tag = 0;
+        out->time_base = in->time_base;
+        out->disposition = in->disposition;
+        av_dict_copy(&out->metadata, in->metadata, 0);
+    }
+    AudioEncoder voiceTrack(file, "libopus", kFilmTrackRate, language, kVoiceTrackTitle);
+    AudioEncoder mixedTrack(file, "libopus", kFilmTrackRate, language, kMixedTrackTitle);
+    file.Begin();
+
+    const AVCodecParameters* sound = input->streams[audio]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(sound->codec_id);
+    const std::unique_ptr<AVCodecContext, DecoderDeleter> decoder(avcodec_alloc_context3(codec));
+    if (!codec || !decoder)
+        throw rtl::Exception("Zvuk filmu " + filmName + " nelze dekódovat");
+    Check(avcodec_parameters_to_context(decoder.get(), sound), "Zvuk filmu " + filmName);
+    Check(avcodec_open2(decoder.get(), codec, nullptr), "Zvuk filmu " + filmName + " nelze dekódovat");
+    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
+    SwrContext* made = nullptr;
+    AVChannelLayout stereo;
+    av_channel_layout_default(&stereo, 2);
+    Check(swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_S16, kFilmTrackRate, &decoder->ch_layout,
+                              decoder->sample_fmt, decoder->sample_rate, 0, nullptr),
+          "Převod zvuku");
+    const std::unique_ptr<SwrContext, SwrDeleter> toStereo(made);
+    // A film's mono sound is heard at full level on both speakers, as players play it.
+    if (decoder->ch_layout.nb_channels == 1) {
+        const double bothAtFull[] = {1.0, 1.0};
+        Check(swr_set_matrix(toStereo.get(), bothAtFull, 1), "Převod zvuku");
+    }
+    Check(swr_init(toStereo.get()), "Převod zvuku");
+
+    const int64_t filmMs = input->duration > 0 ? input->duration / 1000 : 0;
+    VoiceOver voiceOver;
+    std::vector<int16_t> film, spoken, mixed;
+    const auto writeTracks = [&] {
+        const size_t frames = film.size() / 2;
+        voice.Take(frames, spoken);
+        voiceOver.Mix(film, spoken, mixed);
+        voiceTrack.Write(spoken.data(), static_cast<int>(frames));
+        mixedTrack.Write(mixed.data(), static_cast<int>(frames));
+        if (onBlock)
+            onBlock(filmMs);
+    };
+    const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    const auto convert = [&](const AVFrame* decoded) {
+        const int room = swr_get_out_samples(toStereo.get(), decoded ? decoded->nb_samples : 0);
+        film.resize(2 * static_cast<size_t>(std::max(room, 0)));
+        uint8_t* dst[] = {reinterpret_cast<uint8_t*>(film.data())};
+        const int n = swr_convert(toStereo.get(), dst, room, decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr,
+                                  decoded ? decoded->nb_samples : 0);
+        Check(n, "Převod zvuku");
+        film.resize(2 * static_cast<size_t>(n));
+        writeTracks();
+    };
+    const auto decode = [&](const AVPacket* packet) {
+        // A broken packet of the film's sound costs its own moment, not the copy.
+        if (avcodec_send_packet(decoder.get(), packet) < 0)
+            return;
+        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+            convert(frame.get());
+            av_frame_unref(frame.get());
+        }
+    };
+
+    const std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    for (;;) {
+        StopIfCancelled(cancelled);
+        const int read = av_read_frame(input.get(), packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        Check(read, "Film " + filmName + " nelze přečíst");
+        if (packet->stream_index == audio)
+            decode(packet.get());
+        const AVStream* in = input->streams[packet->stream_index];
+        av_packet_rescale_ts(packet.get(), in->time_base, file.Context()->streams[packet->stream_index]->time_base);
+        packet->pos = -1;
+        file.Write(packet.get());
+    }
+    decode(nullptr);
+    convert(nullptr);
+    // The voice may go on past the film's sound.
+    while (!voice.Ended()) {
+        StopIfCancelled(cancelled);
+        film.assign(2 * kBlockFrames, 0);
+        writeTracks();
+    }
+    voiceTrack.Finish();
+    mixedTrack.Finish();
+    file.Commit();
+}
+
+
+} // namespace render

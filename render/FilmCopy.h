@@ -1,0 +1,36 @@
+// A copy of a film with the voice-over added: the film's own streams copied unchanged, then two
+// audio tracks, the voice alone and the film's sound lowered under the voice.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace render {
+
+// The titles of a film copy's two new tracks.
+inline constexpr const char* kVoiceTrackTitle = "Předčítání";
+inline constexpr const char* kMixedTrackTitle = "Film s předčítáním";
+// How far the film's sound is lowered while the voice speaks over it.
+inline constexpr double kDuckDecibels = 12.0;
+
+// The voice as the copy takes it: 16-bit stereo frames at the film tracks' rate.
+class VoiceFrames {
+public:
+    virtual ~VoiceFrames() = default;
+    // Nothing more will be said.
+    virtual bool Ended() const = 0;
+    // Exactly this many frames; silence once the voice has ended.
+    virtual void Take(size_t frames, std::vector<int16_t>& out) = 0;
+};
+
+// Copies the film to output (Matroska) with the voice's two tracks tagged with this language,
+// until both the film and the voice have ended. onBlock is told the film's length after each
+// block of sound. Raises rtl::Exception with the user's message when the film cannot be read,
+// has no sound or the copy cannot be written; rtl::EAbort once cancelled is set.
+void CopyFilm(const std::string& film, const std::string& output, const std::string& language, VoiceFrames& voice,
+              const std::function<void(int64_t filmMs)>& onBlock, const std::atomic<bool>& cancelled);
+
+} // namespace render

@@ -1,0 +1,108 @@
+// Where a rendering goes: a file written under a name of its own in the chosen folder and put
+// under the chosen name only once it is whole, and the audio tracks encoded into it as their
+// frames come, through FFmpeg's libraries.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+struct AVDictionary;
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVAudioFifo;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+}
+
+namespace render {
+
+// The container for an output name's extension ("wav", "flac", "ogg", "opus", "matroska"), or
+// empty when the extension is none of those the rendering writes.
+std::string ContainerForName(const std::string& fileName);
+// Whether the name asks for a copy of a film rather than a sound file.
+bool IsFilmName(const std::string& fileName);
+
+// The rate at which frames are handed to an encoder of a film copy's tracks.
+inline constexpr int kFilmTrackRate = 48000;
+
+// Raises rtl::Exception with what FFmpeg says of a failed call.
+void Check(int result, const std::string& what);
+// FFmpeg's options that let a name be a local file only: a name is never taken for a network
+// address or one of FFmpeg's own protocols ("http:", "concat:", "pipe:"...). For the caller to free.
+AVDictionary* LocalFilesOnly();
+// Raises rtl::EAbort once the rendering is cancelled.
+void StopIfCancelled(const std::atomic<bool>& cancelled);
+
+class OutputFile {
+public:
+    // Raises when the folder cannot be written to.
+    explicit OutputFile(const std::string& fileName);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    AVFormatContext* Context() { return context_; }
+    // Once every track is in place.
+    void Begin();
+    // Writes a packet of any track, interleaved with the others by time.
+    void Write(AVPacket* packet);
+    // Ends the file and puts it under its name.
+    void Commit();
+
+private:
+    std::string name_;
+    std::string temporary_;
+    AVFormatContext* context_ = nullptr;
+    bool begun_ = false;
+    bool committed_ = false;
+};
+
+// An audio track encoded as its frames come: 16-bit stereo frames in at one rate, the codec's
+// format and rate out.
+class AudioEncoder {
+public:
+    AudioEncoder(OutputFile& file, const std::string& codecName, int inputRate, const std::string& language,
+                 const std::string& title);
+    ~AudioEncoder();
+    AudioEncoder(const AudioEncoder&) = delete;
+    AudioEncoder& operator=(const AudioEncoder&) = delete;
+
+    void Write(const int16_t* stereo, int frames);
+    // Encodes what is left; nothing may be written after it.
+    void Finish();
+
+private:
+    void EncodeFrames(bool all);
+    void Encode(AVFrame* frame);
+
+    OutputFile& file_;
+    AVStream* stream_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    SwrContext* convert_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int frameSize_ = 0;
+    int64_t samples_ = 0;
+};
+
+// Turns 16-bit stereo frames from one rate to another.
+class Resampler {
+public:
+    Resampler(int inputRate, int outputRate);
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+    // Appends the converted frames to out; no frames flushes what is held back.
+    void Convert(const int16_t* stereo, int frames, std::vector<int16_t>& out);
+
+private:
+    SwrContext* swr_ = nullptr;
+};
+
+} // namespace render

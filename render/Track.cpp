@@ -1,0 +1,215 @@
+#include "render/Track.h"
+
+#include "cues/CueReader.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sapi/SpeakableText.h"
+#include "platform/sapi/TtsEngine.h"
+#include "ui/Unit1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace render {
+
+namespace {
+
+using Clock = sapi::CatchUp::Clock;
+
+// The track's time on the rule's clock.
+Clock::time_point At(int64_t ms)
+{
+    return Clock::time_point(std::chrono::milliseconds(ms));
+}
+
+// How many lines are made ahead of the one being placed: enough to keep a second process busy,
+// few enough that a catch-up, which wants them at another rate, throws little away.
+constexpr size_t kAheadLines = 4;
+
+} // namespace
+
+std::vector<Cue> ReadCues(const std::string& fileName, const std::function<void(const std::string&)>& onWarning)
+{
+    using ui::PendingCue;
+    std::vector<Cue> cues;
+    const auto warnAboutSkipped = [&] {
+        try {
+            cues::RaiseSkippedCues();
+        } catch (const rtl::Exception& e) {
+            onWarning(e.Message());
+        }
+    };
+    cues::OpenSubtitles(fileName);
+    PendingCue = {};
+    bool more = cues::ReadCue();
+    while (more) {
+        try {
+            cues::ParseCue();
+        } catch (const rtl::EConvertError& e) {
+            onWarning(e.Message());
+        }
+        cues.push_back({PendingCue.DueTime, PendingCue.Text});
+        more = cues::ReadNextCue();
+    }
+    warnAboutSkipped();
+    return cues;
+}
+
+Pacing::Placement Pacing::Place(const std::vector<Cue>& cues, size_t index, int64_t soundFreeMs) const
+{
+    const Cue& cue = cues[index];
+    const int64_t start = std::max<int64_t>(cue.dueMs, soundFreeMs);
+    // Handed over while the line before had begun and was about to end: behind nothing.
+    const bool alone = soundFreeMs <= cue.dueMs + sapi::CatchUp::kAllowance / std::chrono::milliseconds(1);
+    if (alone)
+        return {start, set_};
+    std::vector<sapi::CatchUp::Waiting> waiting;
+    for (size_t i = index; i < cues.size() && cues[i].dueMs <= start; ++i)
+        waiting.push_back({At(cues[i].dueMs), sapi::CharacterCount(cues[i].text), set_});
+    const double factor = catchUp_.Factor(At(soundFreeMs), waiting);
+    return {start, sapi::CatchUp::WordsPerMinute(set_, factor, sapi::WordsPerMinute(sapi::kMaxSpeed))};
+}
+
+void Pacing::Spoken(const Cue& cue, int wordsPerMinute, int64_t lengthMs)
+{
+    catchUp_.Spoken(sapi::CharacterCount(cue.text), wordsPerMinute, std::chrono::milliseconds(lengthMs));
+}
+
+Synthesis::Synthesis(const Voice& voice, int processes, const std::atomic<bool>& cancelled)
+    : voice_(voice), cancelled_(cancelled)
+{
+    for (int i = 0; i < processes; ++i) {
+        auto process = std::make_unique<sapi::VoiceProcess>();
+        if (com::Failed(process->Start()))
+            break;
+        processes_.push_back(std::move(process));
+    }
+    if (processes_.empty())
+        throw rtl::Exception("Hlas eSpeak NG nelze spustit (chybí program kavenor-voice nebo data hlasů)");
+}
+
+Synthesis::~Synthesis()
+{
+    // Jobs still queued refer to this object's voice: they are waited for before it goes.
+    for (auto& [index, made] : ahead_)
+        made.samples.wait();
+}
+
+uint32_t Synthesis::SampleRate() const
+{
+    return processes_.front()->SampleRate();
+}
+
+std::future<std::pair<std::vector<int16_t>, bool>> Synthesis::Make(size_t index, const std::string& text,
+                                                                    int wordsPerMinute)
+{
+    sapi::VoiceProcess& process = *processes_[index % processes_.size()];
+    auto promise = std::make_shared<std::promise<std::pair<std::vector<int16_t>, bool>>>();
+    auto future = promise->get_future();
+    const sapi::EspeakSettings espeak{wordsPerMinute, sapi::ForEspeak(voice_.settings).pitch};
+    process.Post([this, &process, promise, text, espeak] {
+        std::vector<int16_t> samples;
+        bool begun = false;
+        const auto wanted = [this] { return !cancelled_.load(); };
+        const sapi::VoiceProcess::SampleHandler handler = [&](const int16_t* mono, int count) {
+            count = sapi::SkipLeadingSilence(mono, count, begun);
+            samples.insert(samples.end(), mono, mono + count);
+            return wanted();
+        };
+        bool whole = true;
+        try {
+            // A long text goes a piece at a time, as the live voice says it.
+            const std::string utf8 = rtl::AnsiToUtf8(text);
+            for (size_t at = 0; at < utf8.size() && wanted();) {
+                const size_t end = sapi::PieceEnd(utf8, at);
+                const std::string speakable = sapi::SpeakableText(utf8.substr(at, end - at), voice_.language);
+                whole = process.Synthesize(voice_.identifier, espeak, speakable, handler, wanted) && whole;
+                at = end;
+            }
+        } catch (const std::exception&) {
+            // Costs this text, as a synthesis that fails does; the track goes on.
+            whole = false;
+        }
+        promise->set_value({std::move(samples), whole});
+    });
+    return future;
+}
+
+void Synthesis::Ahead(size_t index, const std::string& text, int wordsPerMinute)
+{
+    ahead_.emplace(index, Made{wordsPerMinute, Make(index, text, wordsPerMinute)});
+}
+
+std::vector<int16_t> Synthesis::Line(size_t index, const std::string& text, int wordsPerMinute, bool& whole)
+{
+    std::future<std::pair<std::vector<int16_t>, bool>> samples;
+    if (auto made = ahead_.find(index); made != ahead_.end()) {
+        if (made->second.wordsPerMinute == wordsPerMinute)
+            samples = std::move(made->second.samples);
+        else
+            made->second.samples.wait(); // made at the set speed, but the line is behind
+        ahead_.erase(made);
+    }
+    if (!samples.valid())
+        samples = Make(index, text, wordsPerMinute);
+    auto [result, complete] = samples.get();
+    whole = complete;
+    return result;
+}
+
+Track::Track(std::vector<Cue> cues, const Voice& voice, Synthesis& synthesis)
+    : cues_(std::move(cues)), synthesis_(synthesis), pacing_(sapi::ForEspeak(voice.settings).wordsPerMinute),
+      rate_(synthesis.SampleRate()), left_(sapi::VolumeGain(voice.settings.volume & 0xFFFF)),
+      right_(sapi::VolumeGain(voice.settings.volume >> 16))
+{
+}
+
+int64_t Track::PositionMs() const
+{
+    return position_ * 1000 / rate_;
+}
+
+void Track::NextLine()
+{
+    const size_t index = next_++;
+    askedAhead_ = std::max(askedAhead_, index + 1);
+    for (; askedAhead_ < std::min(cues_.size(), index + 1 + kAheadLines); ++askedAhead_)
+        synthesis_.Ahead(askedAhead_, cues_[askedAhead_].text, pacing_.SetWordsPerMinute());
+    const int64_t soundFree = lineStart_ + static_cast<int64_t>(line_.size());
+    const Pacing::Placement place = pacing_.Place(cues_, index, soundFree * 1000 / rate_);
+    bool whole = true;
+    line_ = synthesis_.Line(index, cues_[index].text, place.wordsPerMinute, whole);
+    lineStart_ = std::max<int64_t>(soundFree, (place.startMs * rate_ + 999) / 1000);
+    const int64_t lengthMs = static_cast<int64_t>(line_.size()) * 1000 / rate_;
+    // A text cut short by a process that died or hung says nothing of the voice's pace.
+    if (whole)
+        pacing_.Spoken(cues_[index], place.wordsPerMinute, lengthMs);
+    if (onLine)
+        onLine({index, lineStart_ * 1000 / rate_, lengthMs, place.wordsPerMinute});
+}
+
+size_t Track::Read(int16_t* stereo, size_t frames)
+{
+    size_t done = 0;
+    while (done < frames) {
+        const int64_t lineEnd = lineStart_ + static_cast<int64_t>(line_.size());
+        if (position_ >= lineEnd) {
+            if (next_ >= cues_.size())
+                break;
+            NextLine();
+            continue;
+        }
+        const size_t n = std::min<size_t>(frames - done, static_cast<size_t>(lineEnd - position_));
+        for (size_t i = 0; i < n; ++i, ++position_) {
+            const int64_t at = position_ - lineStart_;
+            const int16_t sample = at >= 0 ? line_[static_cast<size_t>(at)] : int16_t{0};
+            stereo[2 * (done + i)] = static_cast<int16_t>(std::lround(sample * left_));
+            stereo[2 * (done + i) + 1] = static_cast<int16_t>(std::lround(sample * right_));
+        }
+        done += n;
+    }
+    return done;
+}
+
+} // namespace render

@@ -1,0 +1,124 @@
+// The voice-over track: every cue of a subtitle file spoken at its due time with one voice, as
+// the live reading speaks it, made as fast as the voice can be synthesised instead of in time
+// with a film.
+#pragma once
+
+#include "platform/sapi/CatchUp.h"
+#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/VoiceSettings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace render {
+
+struct Cue {
+    int32_t dueMs = 0;
+    std::string text; // as the subtitle file gives it, UTF-8 or Windows-1250
+};
+
+struct Voice {
+    std::string identifier; // espeak-ng's, e.g. "zlw/cs"
+    std::string language;   // e.g. "cs"
+    sapi::Settings settings;
+};
+
+// The cues of a subtitle file in the order the file gives them, read by the program's own
+// reader. A cue that does not parse is reported through onWarning and kept as far as it parsed,
+// as the live reading speaks it. Raises the reader's error when the file cannot be read.
+std::vector<Cue> ReadCues(const std::string& fileName, const std::function<void(const std::string&)>& onWarning);
+
+// Where a line goes on the track and how fast it is said: the live reading's rule, on the
+// track's own clock. A line starts at its due time, or when the line before it has ended if
+// that is later; while lines are behind, each is said faster, never above the limit.
+class Pacing {
+public:
+    explicit Pacing(int setWordsPerMinute) : set_(setWordsPerMinute) {}
+
+    struct Placement {
+        int64_t startMs;
+        int wordsPerMinute;
+    };
+    // Places cues[index] on a track whose sound so far ends at soundFreeMs; the cues after it
+    // that are due by then wait behind it.
+    Placement Place(const std::vector<Cue>& cues, size_t index, int64_t soundFreeMs) const;
+    // Learns the voice's pace from a line said whole.
+    void Spoken(const Cue& cue, int wordsPerMinute, int64_t lengthMs);
+    int SetWordsPerMinute() const { return set_; }
+
+private:
+    int set_;
+    sapi::CatchUp catchUp_;
+};
+
+// espeak-ng in synthesis processes of the track's own, so a rendering never waits behind the
+// live voice; lines ahead are made there, on other cores, while the track is encoded.
+class Synthesis {
+public:
+    // Starts the processes; raises rtl::Exception when none can be started.
+    Synthesis(const Voice& voice, int processes, const std::atomic<bool>& cancelled);
+    ~Synthesis();
+    uint32_t SampleRate() const;
+
+    // Asks for a line to be made ahead of its turn, at this rate.
+    void Ahead(size_t index, const std::string& text, int wordsPerMinute);
+    // The line's mono samples from its first sound on, at this rate; whole is false when the
+    // synthesis process lost part of it.
+    std::vector<int16_t> Line(size_t index, const std::string& text, int wordsPerMinute, bool& whole);
+
+private:
+    struct Made {
+        int wordsPerMinute;
+        std::future<std::pair<std::vector<int16_t>, bool>> samples;
+    };
+    std::future<std::pair<std::vector<int16_t>, bool>> Make(size_t index, const std::string& text, int wordsPerMinute);
+
+    Voice voice_;
+    const std::atomic<bool>& cancelled_;
+    std::vector<std::unique_ptr<sapi::VoiceProcess>> processes_;
+    std::map<size_t, Made> ahead_;
+};
+
+// The track as 16-bit stereo frames at the synthesis rate, read from start to end.
+class Track {
+public:
+    // What a line became on the track.
+    struct Line {
+        size_t index;
+        int64_t startMs;
+        int64_t lengthMs;
+        int wordsPerMinute;
+    };
+
+    Track(std::vector<Cue> cues, const Voice& voice, Synthesis& synthesis);
+    uint32_t SampleRate() const { return rate_; }
+    // Up to `frames` frames from where the last read ended; 0 once the last line has ended.
+    size_t Read(int16_t* stereo, size_t frames);
+    int64_t PositionMs() const;
+    // The last cue's due time: where most of the work is done.
+    int64_t LastDueMs() const { return cues_.empty() ? 0 : cues_.back().dueMs; }
+    std::function<void(const Line&)> onLine;
+
+private:
+    void NextLine();
+
+    std::vector<Cue> cues_;
+    Synthesis& synthesis_;
+    Pacing pacing_;
+    uint32_t rate_;
+    double left_;
+    double right_;
+    size_t next_ = 0;       // the next cue to place
+    size_t askedAhead_ = 0; // cues below this were asked for ahead
+    int64_t position_ = 0;  // frames read so far
+    int64_t lineStart_ = 0; // frame where the current line's samples begin
+    std::vector<int16_t> line_;
+};
+
+} // namespace render

@@ -1,0 +1,155 @@
+#include "render/WindowCommand.h"
+
+#include "cues/CueReader.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sapi/TtsEngine.h"
+#include "render/Output.h"
+#include "render/Render.h"
+#include "ui/Unit1.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace render {
+
+namespace {
+
+// The selected mode's espeak-ng voice; the desktop's other voices are not rendered.
+Voice VoiceForMode(const com::GUID& modeId, const sapi::Settings& settings)
+{
+    sapi::VoiceProcess process;
+    if (com::Failed(process.Start()))
+        throw rtl::Exception("Hlas eSpeak NG nelze spustit");
+    for (const sapi::EspeakVoice& v : process.Voices())
+        if (sapi::ModeIdForVoice(v.identifier) == modeId)
+            return {v.identifier, v.language, settings};
+    throw rtl::Exception("Předčítání lze uložit jen s hlasem eSpeak NG");
+}
+
+// The live reading shares the one cue reader: once every cue has been read for the rendering,
+// the file is read anew up to the cue that was pending, so the reading goes on where it was.
+std::vector<Cue> ReadCuesKeepingPlace(const std::string& fileName)
+{
+    const cues::TPendingCue pending = ui::PendingCue;
+    std::vector<Cue> all = ReadCues(fileName, [](const std::string&) {});
+    const auto parse = [] {
+        try {
+            cues::ParseCue();
+        } catch (const rtl::EConvertError&) {
+        }
+    };
+    cues::OpenSubtitles(fileName);
+    if (cues::ReadCue()) {
+        parse();
+        while ((ui::PendingCue.DueTime != pending.DueTime || ui::PendingCue.Text != pending.Text) && cues::ReadNextCue())
+            parse();
+    }
+    try {
+        cues::RaiseSkippedCues(); // told when the file was opened
+    } catch (const rtl::Exception&) {
+    }
+    return all;
+}
+
+std::string TimeLeft(double seconds)
+{
+    const int s = static_cast<int>(seconds + 0.5);
+    return "Zbývá asi " + std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60);
+}
+
+class ProgressForm : public vcl::TForm {
+public:
+    explicit ProgressForm(QWidget* owner) : vcl::TForm(owner)
+    {
+        setWindowTitle(QStringLiteral("Ukládání předčítání"));
+        SetDialogBorder(320, 112);
+        left_ = new vcl::TStaticText(this, QStringLiteral("Zbývá asi …"), 16, 14, 288, 17);
+        bar_ = new vcl::TProgressBar(this, 16, 38, 288, 20);
+        left_->SetFocusControl(bar_);
+        cancel_ = new vcl::TButton(this, QStringLiteral("Zrušit"), 122, 74, 75, 25);
+        cancel_->OnClick = [this] { SetModalResult(vcl::mrCancel); };
+        timer_ = new vcl::TTimer(this, 100);
+        timer_->OnTimer = [this] { Tick(); };
+    }
+
+    // Renders on a thread of its own while the dialog shows; raises what the rendering raised.
+    void Run(const Request& request)
+    {
+        begun_ = std::chrono::steady_clock::now();
+        std::thread worker([this, &request] {
+            try {
+                Render(request, [this](double done) { done_ = done; }, cancelled_);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+            }
+            finished_ = true;
+        });
+        timer_->SetEnabled(true);
+        const int result = ShowModal();
+        timer_->SetEnabled(false);
+        if (result != vcl::mrOk)
+            cancelled_ = true;
+        worker.join();
+        std::lock_guard lock(mutex_);
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if (result != vcl::mrOk)
+            throw rtl::EAbort();
+    }
+
+private:
+    void Tick()
+    {
+        if (finished_) {
+            SetModalResult(vcl::mrOk);
+            return;
+        }
+        const double done = done_;
+        bar_->SetPosition(static_cast<int>(done * 100));
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count();
+        if (done > 0.01)
+            left_->SetCaption(TimeLeft(elapsed * (1 - done) / done));
+    }
+
+    vcl::TStaticText* left_;
+    vcl::TProgressBar* bar_;
+    vcl::TButton* cancel_;
+    vcl::TTimer* timer_;
+    std::chrono::steady_clock::time_point begun_;
+    std::atomic<double> done_{0};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> finished_{false};
+    std::mutex mutex_;
+    std::exception_ptr failure_;
+};
+
+} // namespace
+
+void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDialog& filmDialog,
+                   const std::string& subtitleFileName, const com::GUID& modeId, const sapi::Settings& settings)
+{
+    Request request;
+    request.voice = VoiceForMode(modeId, settings);
+    if (!saveDialog.Execute())
+        return;
+    request.output = saveDialog.FileName();
+    if (ContainerForName(request.output).empty())
+        throw rtl::Exception("Předčítání lze uložit do souboru .opus, .ogg, .flac, .wav nebo do kopie filmu .mkv");
+    if (IsFilmName(request.output)) {
+        // Subtitles read from a film make that film the one offered.
+        if (cues::SubtitlesFormat() == cues::TSubtitleFormat::Film)
+            filmDialog.SetFileName(subtitleFileName);
+        if (!filmDialog.Execute())
+            return;
+        request.film = filmDialog.FileName();
+    }
+    request.cues = ReadCuesKeepingPlace(subtitleFileName);
+    ProgressForm progress(owner);
+    progress.Run(request);
+}
+
+} // namespace render

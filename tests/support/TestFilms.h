@@ -1,0 +1,48 @@
+// Small films with subtitle tracks, made with ffmpeg in a test's own folder: a few seconds of
+// test picture (no sound, whose encoder would shift the times) and the tracks asked for.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+struct TestTrack {
+    std::string format;    // a subtitle file's extension ffmpeg reads it by: "srt", "ass", "vtt"
+    std::string content;   // that file's bytes
+    std::string language;  // the track's language tag, or empty for none
+    bool isDefault = false;
+    std::string codec = "copy"; // what the film stores it as ("mov_text" for MP4)
+};
+
+// The film at folder/name (its extension gives the container); empty when ffmpeg failed.
+QString MakeTestFilm(const QString& folder, const QString& name, int seconds,
+                     const std::vector<TestTrack>& tracks);
+
+// The test's usual Matroska film of 6 s: SubRip in English (the default), SubRip in Czech, and
+// ASS in Slovak with style overrides, a line break and a drawing.
+QString MakeThreeTrackFilm(const QString& folder, const QString& name = QStringLiteral("film.mkv"));
+
+// Their cues, as a reader of that track should give them.
+struct ExpectedCue {
+    int dueMs;
+    std::string text;
+};
+extern const std::vector<ExpectedCue> EnglishCues, CzechCues, SlovakCues;
+
+// The same film with every SubRip track turned into a picture track (PGS) by its codec's name.
+QString MakePictureTrackFilm(const QString& folder);
+
+// The desktop's language (LC_ALL) as a test sets it, put back as it was when the test ends.
+class ScopedDesktopLocale {
+public:
+    explicit ScopedDesktopLocale(const char* locale);
+    ~ScopedDesktopLocale();
+    ScopedDesktopLocale(const ScopedDesktopLocale&) = delete;
+    ScopedDesktopLocale& operator=(const ScopedDesktopLocale&) = delete;
+
+private:
+    bool wasSet_;
+    QByteArray saved_;
+};

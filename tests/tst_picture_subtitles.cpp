@@ -1,0 +1,438 @@
+// Picture subtitle tracks read as text: the picture made ready for recognition, the trained
+// data chosen for a track's language, the recognised text cleaned up, and films made here with
+// DVD and DVB subtitle tracks read through the film reader, recognised ahead of the film.
+#include "films/FilmReader.h"
+#include "films/pictures/OcrCleanup.h"
+#include "films/pictures/SubtitlePicture.h"
+#include "films/pictures/TextRecogniser.h"
+#include "films/pictures/TrainedData.h"
+#include "platform/rtl/SysUtils.h"
+#include "support/PictureSubtitleFilm.h"
+#include "support/TempFiles.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+using namespace films::pictures;
+using testsupport::PictureLine;
+using testsupport::PictureTrackSpec;
+using Names = std::vector<std::string>;
+
+namespace {
+
+const char kCzechSubRip[] = R"(1
+00:00:01,000 --> 00:00:03,000
+Příliš žluťoučký kůň úpěl ďábelské ódy.
+
+2
+00:00:03,500 --> 00:00:05,200
+Kde jsi byl včera večer?
+Čekali jsme na tebe.
+
+3
+00:00:06,000 --> 00:00:07,500
+Řekni mi pravdu, Šimone.
+
+4
+00:00:08,000 --> 00:00:09,400
+NIKDY SE NEVRÁTÍM!
+
+5
+00:00:10,000 --> 00:00:12,000
+Ještě dnes večer odjíždíme do Brna.
+
+6
+00:00:12,500 --> 00:00:14,000
+Ďáblova úžina je nebezpečná.
+)";
+
+// Lines as one text, the way a listener hears them one after another.
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const auto& text : texts)
+        all += (all.empty() ? "" : " ") + text;
+    return all;
+}
+
+std::string Spoken(const PictureLine& line)
+{
+    return QString::fromStdString(line.Text).replace('\n', ' ').toStdString();
+}
+
+// A hand-made subtitle of one bitmap rectangle, owning its pixels.
+struct HandMadeSubtitle {
+    HandMadeSubtitle(int width, int height, std::vector<uint32_t> colours)
+        : indices(size_t(width) * height, 0), palette(std::move(colours))
+    {
+        rect.type = SUBTITLE_BITMAP;
+        rect.x = 100, rect.y = 400, rect.w = width, rect.h = height;
+        rect.nb_colors = int(palette.size());
+        rect.data[0] = indices.data();
+        rect.linesize[0] = width;
+        rect.data[1] = reinterpret_cast<uint8_t*>(palette.data());
+        subtitle.num_rects = 1;
+        subtitle.rects = rects;
+    }
+    void Fill(int left, int top, int width, int height, uint8_t index)
+    {
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x)
+                indices[size_t(y) * rect.w + x] = index;
+    }
+
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> palette;
+    AVSubtitleRect rect{};
+    AVSubtitleRect* rects[1] = {&rect};
+    AVSubtitle subtitle{};
+};
+
+uint8_t PixelAt(const GreyPicture& picture, int x, int y)
+{
+    return picture.Pixels[size_t(y) * picture.Width + x];
+}
+
+// The film opened as the program opens it, the desktop being Czech.
+std::unique_ptr<films::FilmReader> OpenFilm(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    auto reader = std::make_unique<films::FilmReader>();
+    try {
+        reader->Open(films::FilmInFile(fd), "cs");
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return reader;
+}
+
+std::vector<cues::TPendingCue> AllCues(films::FilmReader& reader)
+{
+    std::vector<cues::TPendingCue> all;
+    cues::TPendingCue cue;
+    while (reader.ReadCue(cue))
+        all.push_back(cue);
+    return all;
+}
+
+std::vector<int32_t> DueTimes(const std::vector<cues::TPendingCue>& all)
+{
+    std::vector<int32_t> times;
+    for (const auto& cue : all)
+        times.push_back(cue.DueTime);
+    return times;
+}
+
+// Lines every two seconds, numbered, for skips far past what is read ahead.
+std::vector<PictureLine> NumberedLines(int count)
+{
+    std::vector<PictureLine> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back({2'000 * i + 1'000, 2'000 * i + 2'500, "Řádek číslo " + std::to_string(i + 1) + "."});
+    return lines;
+}
+
+} // namespace
+
+class PictureSubtitlesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanupPutsRightOnlyWhatIsUnambiguous_data();
+    void cleanupPutsRightOnlyWhatIsUnambiguous();
+    void trainedDataIsTheClosestInstalled_data();
+    void trainedDataIsTheClosestInstalled();
+    void trainedDataFolderListsLanguagesOnly();
+
+    void pictureIsTheLightInvertedAndCropped();
+    void smallLettersAreScaledUp();
+    void clearEventGivesNoPicture();
+
+    void filmLinesAreRecognisedAsTheirText_data();
+    void filmLinesAreRecognisedAsTheirText();
+    void skipDropsTheLinesBeforeItAndLosesNoneAfter_data();
+    void skipDropsTheLinesBeforeItAndLosesNoneAfter();
+    void lineOfNothingButEdgeMarksIsSkipped();
+    void textTrackIsChosenBeforeAPictureTrack();
+
+    void missingTrainedDataIsTheUsersError();
+    void damagedTrainedDataIsTheUsersError();
+};
+
+void PictureSubtitlesTest::cleanupPutsRightOnlyWhatIsUnambiguous_data()
+{
+    QTest::addColumn<QString>("recognised");
+    QTest::addColumn<QString>("cleaned");
+    QTest::newRow("lines joined by a space") << "Kde jsi byl\nvčera večer?\n" << "Kde jsi byl včera večer?";
+    QTest::newRow("blanks collapsed and trimmed") << "  Ahoj   Petře  \n\n" << "Ahoj Petře";
+    QTest::newRow("fi ligature") << "To je ﬁlm o ﬂétně" << "To je film o flétně";
+    QTest::newRow("ffi ligature") << "oﬃce" << "office";
+    QTest::newRow("small l in capitals") << "NlKDY SE NEVRÁTlM!" << "NIKDY SE NEVRÁTIM!";
+    QTest::newRow("bar in capitals") << "P|VO" << "PIVO";
+    QTest::newRow("capital I inside small letters") << "mIuvit a cIověk" << "mluvit a clověk";
+    QTest::newRow("capital I first stays") << "Ivan a I" << "Ivan a I";
+    QTest::newRow("l in a short word stays") << "lo a Il" << "lo a Il";
+    QTest::newRow("mixed word left alone") << "McIntosh ŠlDlO" << "McIntosh ŠIDIO";
+    QTest::newRow("edge bars and underscores") << "| Ahoj, Petře. _\n~ Ano. |" << "Ahoj, Petře. Ano.";
+    QTest::newRow("bar glued to the line's ends") << "|Ahoj.|" << "Ahoj.";
+    QTest::newRow("stray quote and comma at an edge") << "' Ahoj ,\n" << "Ahoj";
+    QTest::newRow("dialogue dashes kept") << "- Kdo je to?\n- Já." << "- Kdo je to? - Já.";
+    QTest::newRow("ellipsis kept at both ends") << "... a pak …" << "... a pak …";
+    QTest::newRow("punctuation inside a line kept") << "Ne, ne: ano." << "Ne, ne: ano.";
+    QTest::newRow("nothing but edge marks") << "| _\n~ '\n" << "";
+    QTest::newRow("nothing at all") << "\n \n" << "";
+}
+
+void PictureSubtitlesTest::cleanupPutsRightOnlyWhatIsUnambiguous()
+{
+    QFETCH(QString, recognised);
+    QFETCH(QString, cleaned);
+    QCOMPARE(QString::fromStdString(CleanedOcrText(recognised.toStdString())), cleaned);
+}
+
+void PictureSubtitlesTest::trainedDataIsTheClosestInstalled_data()
+{
+    QTest::addColumn<QString>("track");
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("chosen");
+    const QStringList usual{"ces", "eng", "slk"};
+    QTest::newRow("ISO 639-2/B") << "cze" << usual << "en_GB.UTF-8" << "ces";
+    QTest::newRow("ISO 639-2/T") << "slk" << usual << "cs_CZ.UTF-8" << "slk";
+    QTest::newRow("ISO 639-1 and case") << "EN" << usual << "cs_CZ.UTF-8" << "eng";
+    QTest::newRow("Slovak B form") << "slo" << usual << "" << "slk";
+    QTest::newRow("German B form") << "ger" << QStringList{"deu", "eng"} << "" << "deu";
+    QTest::newRow("Slovak missing: Czech") << "slo" << QStringList{"ces", "eng"} << "en_US" << "ces";
+    QTest::newRow("Polish missing: Slovak before Czech")
+        << "pol" << QStringList{"ces", "eng", "slk"} << "en_US" << "slk";
+    QTest::newRow("French missing: the desktop's") << "fre" << usual << "cs_CZ.UTF-8" << "ces";
+    QTest::newRow("untagged: the desktop's") << "" << usual << "sk_SK.UTF-8" << "slk";
+    QTest::newRow("unknown tag, C desktop: English") << "und" << usual << "" << "eng";
+    QTest::newRow("nothing fits: the first installed") << "fre" << QStringList{"deu", "ita"} << "cs" << "deu";
+    QTest::newRow("nothing installed") << "cze" << QStringList{} << "cs_CZ.UTF-8" << "";
+}
+
+void PictureSubtitlesTest::trainedDataIsTheClosestInstalled()
+{
+    QFETCH(QString, track);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, desktop);
+    QFETCH(QString, chosen);
+    Names names;
+    for (const QString& name : installed)
+        names.push_back(name.toStdString());
+    QCOMPARE(QString::fromStdString(ClosestTrainedData(track.toStdString(), names, desktop.toStdString())),
+             chosen);
+}
+
+void PictureSubtitlesTest::trainedDataFolderListsLanguagesOnly()
+{
+    TempFiles files;
+    files.Write("slk.traineddata", "x");
+    files.Write("ces.traineddata", "x");
+    files.Write("osd.traineddata", "x");
+    files.Write("notes.txt", "x");
+    files.Write(".traineddata", "x");
+    const std::string folder = QFileInfo(QString::fromStdString(files.Path("ces.traineddata"))).path().toStdString();
+    QCOMPARE(InstalledTrainedData(folder), (Names{"ces", "slk"}));
+    QVERIFY(InstalledTrainedData(folder + "/none").empty());
+}
+
+void PictureSubtitlesTest::pictureIsTheLightInvertedAndCropped()
+{
+    // A white bar in a black outline, a half-transparent white bar beside it, on transparency;
+    // each bar 60 lines tall, so nothing is scaled.
+    HandMadeSubtitle made(200, 100, {0x00ffffffu, 0xffffffffu, 0xff000000u, 0x80ffffffu});
+    made.Fill(10, 10, 70, 80, 2);
+    made.Fill(20, 20, 50, 60, 1);
+    made.Fill(120, 20, 30, 60, 3);
+    const GreyPicture picture = PictureForRecognition(made.subtitle);
+    // From the white bar's left to the grey bar's right, in a margin: the outline is no ink.
+    const int margin = (picture.Width - 130) / 2;
+    QVERIFY(margin > 0);
+    QCOMPARE(picture.Height, 60 + 2 * margin);
+    QCOMPARE(PixelAt(picture, margin + 25, margin + 20), uint8_t(0));           // white bar: black
+    QCOMPARE(PixelAt(picture, margin + 115, margin + 20), uint8_t(255 - 128));  // half-seen: grey
+    QCOMPARE(PixelAt(picture, margin + 75, margin + 20), uint8_t(255));         // between: white
+    QCOMPARE(PixelAt(picture, 0, 0), uint8_t(255));                               // margin: white
+}
+
+void PictureSubtitlesTest::smallLettersAreScaledUp()
+{
+    HandMadeSubtitle made(100, 30, {0x00000000u, 0xffffffffu});
+    made.Fill(10, 10, 40, 12, 1);
+    const GreyPicture picture = PictureForRecognition(made.subtitle);
+    const int margin = (picture.Height - 48) / 2;
+    QCOMPARE(picture.Width - 2 * margin, 160);
+    QCOMPARE(PixelAt(picture, picture.Width / 2, picture.Height / 2), uint8_t(0));
+
+    // Lines one pixel thin all over a large picture, as a damaged subtitle may declare: scaled
+    // no further than a bound, not four times over.
+    HandMadeSubtitle thin(2000, 1500, {0x00000000u, 0xffffffffu});
+    for (int y = 0; y < 1500; y += 3)
+        thin.Fill(0, y, 2000, 1, 1);
+    const GreyPicture bounded = PictureForRecognition(thin.subtitle);
+    QVERIFY2(double(bounded.Width) * bounded.Height <= 4.2e6,
+             qPrintable(QString("%1 x %2").arg(bounded.Width).arg(bounded.Height)));
+}
+
+void PictureSubtitlesTest::clearEventGivesNoPicture()
+{
+    AVSubtitle none{};
+    QVERIFY(PictureForRecognition(none).Empty());
+    HandMadeSubtitle transparent(50, 20, {0x00ffffffu, 0x00ffffffu});
+    transparent.Fill(0, 0, 50, 20, 1);
+    QVERIFY(PictureForRecognition(transparent.subtitle).Empty());
+    // An index past the palette shows nothing rather than reading past it.
+    HandMadeSubtitle pastPalette(50, 20, {0x00000000u, 0xffffffffu});
+    pastPalette.Fill(0, 0, 50, 20, 7);
+    QVERIFY(PictureForRecognition(pastPalette.subtitle).Empty());
+}
+
+void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("letterHeight");
+    QTest::newRow("DVD") << "dvdsub" << 26;
+    QTest::newRow("DVD, small letters") << "dvdsub" << 18;
+    QTest::newRow("DVB") << "dvbsub" << 26;
+}
+
+void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText()
+{
+    QFETCH(QString, codec);
+    QFETCH(int, letterHeight);
+    TempFiles files;
+    const auto lines = testsupport::SubRipLines(kCzechSubRip);
+    QCOMPARE(lines.size(), size_t(6));
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {codec.toStdString(), "cze", letterHeight}));
+
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(reader->Tracks().at(reader->ChosenTrack()).Kind, films::TrackKind::Picture);
+    const auto all = AllCues(*reader);
+    std::vector<std::string> original, recognised;
+    for (const auto& line : lines)
+        original.push_back(Spoken(line));
+    for (const auto& cue : all)
+        recognised.push_back(cue.Text);
+    QVERIFY2(all.size() == lines.size(), Joined(recognised).c_str());
+    for (size_t i = 0; i < all.size(); ++i)
+        QCOMPARE(all[i].DueTime, lines[i].Start);
+    const double rate = testsupport::CharacterErrorRate(Joined(original), Joined(recognised));
+    qInfo("character error rate %.2f %%: %s", rate * 100, Joined(recognised).c_str());
+    QVERIFY2(rate <= 0.03, Joined(recognised).c_str());
+}
+
+void PictureSubtitlesTest::skipDropsTheLinesBeforeItAndLosesNoneAfter_data()
+{
+    QTest::addColumn<int>("readFirst");
+    QTest::addColumn<int>("skipTo");
+    // The lines are due at 1, 3, 5 ... 39 s; eight are read ahead.
+    QTest::newRow("into what is read ahead") << 0 << 6'500;
+    QTest::newRow("past what is read ahead") << 0 << 30'000;
+    QTest::newRow("after some were taken") << 3 << 24'000;
+    QTest::newRow("behind what was taken changes nothing") << 5 << 2'000;
+}
+
+void PictureSubtitlesTest::skipDropsTheLinesBeforeItAndLosesNoneAfter()
+{
+    QFETCH(int, readFirst);
+    QFETCH(int, skipTo);
+    TempFiles files;
+    const auto lines = NumberedLines(20);
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvdsub", "cze", 26}));
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    cues::TPendingCue cue;
+    for (int i = 0; i < readFirst; ++i) {
+        QVERIFY(reader->ReadCue(cue));
+        QCOMPARE(cue.DueTime, lines[size_t(i)].Start);
+    }
+    reader->SkipTo(skipTo);
+    std::vector<int32_t> expected;
+    for (size_t i = size_t(readFirst); i < lines.size(); ++i)
+        if (lines[i].Start >= skipTo)
+            expected.push_back(lines[i].Start);
+    const auto rest = AllCues(*reader);
+    QCOMPARE(DueTimes(rest), expected);
+    QCOMPARE(QString::fromStdString(rest.back().Text), QString("Řádek číslo 20."));
+}
+
+void PictureSubtitlesTest::lineOfNothingButEdgeMarksIsSkipped()
+{
+    TempFiles files;
+    const std::vector<PictureLine> lines = {
+        {1'000, 2'000, "Dobrý den."}, {3'000, 4'000, "_ ~ _"}, {5'000, 6'000, "~"},
+        {7'000, 8'000, "Na shledanou."}};
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvdsub", "cze", 26}));
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(DueTimes(AllCues(*reader)), (std::vector<int32_t>{1'000, 7'000}));
+}
+
+void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()
+{
+    TempFiles files;
+    const std::string pictures = files.Path("pictures.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(pictures, {{1'000, 2'000, "Obrázek."}}, {"dvdsub", "cze", 26}));
+    const std::string text = files.Write("text.srt", "1\n00:00:03,000 --> 00:00:04,000\nText.\n");
+    const std::string film = files.Path("film.mkv");
+    // The picture track comes first and in the desktop's language: the text track is still read.
+    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(pictures), "-i",
+                                          QString::fromStdString(text), "-map", "0", "-map", "1", "-c",
+                                          "copy", "-metadata:s:s:1", "language=eng",
+                                          QString::fromStdString(film)}),
+             0);
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(reader->Tracks().size(), size_t(2));
+    QCOMPARE(reader->Tracks().at(reader->ChosenTrack()).Kind, films::TrackKind::Text);
+    const auto all = AllCues(*reader);
+    QCOMPARE(all.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(all[0].Text), QString("Text."));
+}
+
+void PictureSubtitlesTest::missingTrainedDataIsTheUsersError()
+{
+    TempFiles files;
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, {{1'000, 2'000, "Ahoj."}}, {"dvdsub", "cze", 26}));
+    const QString folder = QFileInfo(QString::fromStdString(film)).path();
+    qputenv("TESSDATA_PREFIX", folder.toUtf8());
+    QString message;
+    try {
+        OpenFilm(film);
+    } catch (const rtl::Exception& error) {
+        message = QString::fromStdString(error.Message());
+    }
+    qunsetenv("TESSDATA_PREFIX");
+    QVERIFY2(message.contains("tesseract-ocr-ces"), qPrintable(message));
+}
+
+void PictureSubtitlesTest::damagedTrainedDataIsTheUsersError()
+{
+    TempFiles files;
+    files.Write("ces.traineddata", std::string(4096, '\x5a'));
+    const std::string folder =
+        QFileInfo(QString::fromStdString(files.Path("ces.traineddata"))).path().toStdString();
+    QVERIFY_THROWS_EXCEPTION(rtl::Exception, TextRecogniser(folder, "ces"));
+    QVERIFY_THROWS_EXCEPTION(rtl::Exception, TextRecogniser(folder, "slk"));
+}
+
+QTEST_MAIN(PictureSubtitlesTest)
+#include "tst_picture_subtitles.moc"

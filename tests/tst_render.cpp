@@ -1,0 +1,309 @@
+// The voice-over track: where each line lands in the file written, the catch-up on dense
+// dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks, the command line's answers, and that a
+// rendering that stops leaves nothing under the chosen name.
+#include "support/MediaProbe.h"
+#include "support/TempFiles.h"
+#include "support/TestFilms.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/VoiceProcess.h"
+#include "render/Render.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+
+using namespace testsupport;
+
+namespace {
+
+// Lines far enough apart for each to end before the next is due.
+const std::vector<render::Cue> kSparse = {
+    {1000, "Dobrý večer"}, {3500, "Kde je nádraží"}, {6000, "Tady vlevo"}, {8250, "Děkuji"}};
+
+// Each line longer than the time to the next one.
+const std::vector<render::Cue> kDense = {
+    {500, "Tohle je první dlouhá věta, kterou nikdo nestihne dočíst včas"},
+    {1000, "A tohle je druhá dlouhá věta, která přijde hned po ní"},
+    {1500, "Třetí věta se přidává k frontě, než ty dvě doznějí"},
+    {2000, "Čtvrtá věta zase čeká na svou chvíli"},
+    {2500, "Pátá věta končí celou výměnu"}};
+
+// espeak-ng's Czech voice, or empty when it is not installed.
+render::Voice CzechVoice()
+{
+    sapi::VoiceProcess process;
+    if (com::Failed(process.Start()))
+        return {};
+    for (const sapi::EspeakVoice& v : process.Voices())
+        if (v.language == "cs")
+            return {v.identifier, v.language, {}};
+    return {};
+}
+
+// A film made by ffmpeg: a test picture and, unless silent, a steady tone.
+bool MakeFilm(const QString& fileName, int seconds, bool withSound)
+{
+    QStringList args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds)};
+    if (withSound)
+        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
+             << "-c:a" << "flac";
+    args << "-c:v" << "mpeg4" << fileName;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", args);
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// What a folder holds beside . and .., hidden files included.
+QStringList FolderContents(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class RenderTest : public QObject {
+    Q_OBJECT
+
+    render::Voice voice_;
+    std::atomic<bool> running_{false};
+
+    std::vector<render::Track::Line> RenderInto(const std::vector<render::Cue>& cues, const std::string& output,
+                                                const std::string& film = {})
+    {
+        std::vector<render::Track::Line> lines;
+        render::Render({cues, voice_, film, output}, {}, running_,
+                       [&](const render::Track::Line& line) { lines.push_back(line); });
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        voice_ = CzechVoice();
+        if (voice_.identifier.empty())
+            QSKIP("espeak-ng has no Czech voice here");
+    }
+
+    void linesStartAtTheirDueTimesInTheFile_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("WAV") << "wav";
+        QTest::newRow("FLAC") << "flac";
+        QTest::newRow("Opus") << "opus";
+        QTest::newRow("Ogg Opus") << "ogg";
+    }
+
+    void linesStartAtTheirDueTimesInTheFile()
+    {
+        QFETCH(QString, extension);
+        TempFiles files;
+        const std::string output = files.Path("track." + extension.toStdString());
+        RenderInto(kSparse, output);
+        const DecodedSound sound = DecodeSound(output);
+        QVERIFY(sound.rate > 0);
+        // The gaps inside a short line are well below 400 ms; those between lines are above it.
+        const std::vector<double> onsets = SoundOnsets(sound, 0.002f, 400);
+        QCOMPARE(onsets.size(), kSparse.size());
+        for (size_t i = 0; i < kSparse.size(); ++i)
+            QVERIFY2(std::fabs(onsets[i] - kSparse[i].dueMs) <= 20.0,
+                     qPrintable(QStringLiteral("line %1 due at %2 ms is heard at %3 ms")
+                                    .arg(i).arg(kSparse[i].dueMs).arg(onsets[i])));
+    }
+
+    void overlappingLinesAreSpokenInOrderAndSpedUpWithinTheLimit()
+    {
+        TempFiles files;
+        const std::string output = files.Path("dense.wav");
+        const int setRate = sapi::WordsPerMinute(voice_.settings.speed);
+        const std::vector<render::Track::Line> lines = RenderInto(kDense, output);
+        QCOMPARE(lines.size(), kDense.size());
+        bool spedUp = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].index, i);
+            QVERIFY(lines[i].lengthMs > 0);
+            QVERIFY2(lines[i].startMs >= kDense[i].dueMs, "a line starts before its time");
+            if (i > 0)
+                QVERIFY2(lines[i].startMs >= lines[i - 1].startMs + lines[i - 1].lengthMs, "two lines overlap");
+            QVERIFY2(lines[i].wordsPerMinute <= std::lround(setRate * 1.5), "faster than the limit");
+            QVERIFY(lines[i].wordsPerMinute >= setRate);
+            spedUp = spedUp || lines[i].wordsPerMinute > setRate;
+        }
+        QVERIFY2(spedUp, "dense lines were all said at the set speed");
+        // The file holds the whole of the last line.
+        const DecodedSound sound = DecodeSound(output);
+        const double lastEnd = static_cast<double>(lines.back().startMs + lines.back().lengthMs);
+        QVERIFY(1000.0 * static_cast<double>(sound.samples.size()) / sound.rate >= lastEnd - 1);
+        QVERIFY(Rms(sound, lastEnd - 300, lastEnd) > 0.001);
+    }
+
+    void filmCopyKeepsTheFilmAndAddsTheVoiceOver()
+    {
+        TempFiles files;
+        const std::string film = files.Path("film.mkv");
+        const std::string copy = files.Path("copy.mkv");
+        QVERIFY(MakeFilm(QString::fromStdString(film), 12, true));
+        const std::vector<render::Track::Line> lines = RenderInto(kSparse, copy, film);
+
+        const std::vector<StreamFacts> original = ProbeStreams(film);
+        const std::vector<StreamFacts> copied = ProbeStreams(copy);
+        QCOMPARE(original.size(), size_t{2});
+        QCOMPARE(copied.size(), original.size() + 2);
+        for (size_t i = 0; i < original.size(); ++i) {
+            QCOMPARE(copied[i].codec, original[i].codec);
+            QCOMPARE(copied[i].packets, original[i].packets);
+            QVERIFY(std::fabs(copied[i].seconds - original[i].seconds) < 0.002);
+        }
+        const char* titles[] = {render::kVoiceTrackTitle, render::kMixedTrackTitle};
+        for (size_t i = 0; i < 2; ++i) {
+            const StreamFacts& added = copied[original.size() + i];
+            QCOMPARE(added.type, std::string("audio"));
+            QCOMPARE(added.codec, std::string("opus"));
+            QCOMPARE(added.tags.at("title"), std::string(titles[i]));
+            QCOMPARE(added.tags.at("language"), std::string("cze"));
+        }
+
+        // The film's part of the mixed track is what is left once the voice is taken out.
+        const DecodedSound tone = DecodeSound(film);
+        const DecodedSound voice = DecodeSound(copy, 2);
+        DecodedSound filmPart = DecodeSound(copy, 3);
+        QCOMPARE(filmPart.rate, voice.rate);
+        for (size_t i = 0; i < filmPart.samples.size() && i < voice.samples.size(); ++i)
+            filmPart.samples[i] -= voice.samples[i];
+        const double underFrom = static_cast<double>(lines[1].startMs) + 100;
+        const double underTo = static_cast<double>(lines[1].startMs + lines[1].lengthMs) - 100;
+        const double lowered = Rms(filmPart, underFrom, underTo) / Rms(tone, underFrom, underTo);
+        QVERIFY2(lowered < 0.4, qPrintable(QStringLiteral("the film under the voice at %1 of its level").arg(lowered)));
+        // Before the first line the film is heard as it was.
+        const double before = Rms(filmPart, 100, 800) / Rms(tone, 100, 800);
+        QVERIFY2(before > 0.8 && before < 1.25, qPrintable(QStringLiteral("the film before the voice at %1 of its level").arg(before)));
+    }
+
+    void filmsOwnSubtitlesAreRead()
+    {
+        QTemporaryDir folder;
+        const QString film = MakeTestFilm(folder.path(), "film.mkv", 8,
+                                          {{"srt", "1\n00:00:01,500 --> 00:00:02,500\nDobrý den\n\n"
+                                                   "2\n00:00:05,250 --> 00:00:06,000\nNa shledanou\n\n", "ces"}});
+        QVERIFY(!film.isEmpty());
+        const std::vector<render::Cue> cues = render::ReadCues(film.toStdString(), [](const std::string&) {});
+        QCOMPARE(cues.size(), size_t{2});
+        const std::string output = folder.filePath("track.wav").toStdString();
+        RenderInto(cues, output);
+        const std::vector<double> onsets = SoundOnsets(DecodeSound(output), 0.002f, 400);
+        QCOMPARE(onsets.size(), size_t{2});
+        QVERIFY2(std::fabs(onsets[0] - 1500) <= 20 && std::fabs(onsets[1] - 5250) <= 20,
+                 qPrintable(QStringLiteral("heard at %1 and %2 ms").arg(onsets[0]).arg(onsets[1])));
+    }
+
+    void cancelledOrFailedRenderLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("withFilm");
+        QTest::newRow("cancelled sound file") << "track.opus" << false;
+        QTest::newRow("cancelled film copy") << "copy.mkv" << true;
+    }
+
+    void cancelledOrFailedRenderLeavesNoFile()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, withFilm);
+        QTemporaryDir folder, filmFolder;
+        const QString film = filmFolder.filePath("film.mkv");
+        if (withFilm)
+            QVERIFY(MakeFilm(film, 12, true));
+        std::atomic<bool> cancelled{false};
+        const std::string target = folder.filePath(output).toStdString();
+        bool threw = false;
+        try {
+            render::Render({kSparse, voice_, withFilm ? film.toStdString() : std::string(), target},
+                           [&](double done) { cancelled = cancelled || done > 0.3; }, cancelled);
+        } catch (const rtl::EAbort&) {
+            threw = true;
+        }
+        QVERIFY(threw);
+        QCOMPARE(FolderContents(folder.path()), QStringList());
+    }
+
+    void commandLineAnswers_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("done") << QStringList{"--render", "@subs", "--voice", "cs", "-o", "@out.wav"} << 0
+                              << "uloženo do";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "";
+        QTest::newRow("no output") << QStringList{"--render", "@subs"} << 2 << "Chybí -o";
+        QTest::newRow("no subtitles") << QStringList{"-o", "@out.wav"} << 2 << "Chybí --render";
+        QTest::newRow("unknown option") << QStringList{"--render", "@subs", "--loud", "-o", "@out.wav"} << 2
+                                        << "Neznámý argument";
+        QTest::newRow("speed out of range") << QStringList{"--render", "@subs", "--speed", "17", "-o", "@out.wav"} << 2
+                                            << "--speed chce celé číslo od 0 do 16";
+        QTest::newRow("volume not a number") << QStringList{"--render", "@subs", "--volume", "x", "-o", "@out.wav"}
+                                             << 2 << "--volume chce celé číslo";
+        QTest::newRow("option without value") << QStringList{"--render", "@subs", "-o"} << 2 << "-o chce hodnotu";
+        QTest::newRow("unknown format") << QStringList{"--render", "@subs", "-o", "@out.mp3"} << 2
+                                        << "Neznámý druh souboru";
+        QTest::newRow("film copy without film") << QStringList{"--render", "@subs", "-o", "@out.mkv"} << 2
+                                                << "chybí --film";
+        QTest::newRow("missing subtitles") << QStringList{"--render", "@none.txt", "-o", "@out.wav"} << 1
+                                           << "nelze přečíst";
+        QTest::newRow("unknown voice") << QStringList{"--render", "@subs", "--voice", "Žádný takový", "-o", "@out.wav"} << 1
+                                       << "Neznámý hlas";
+        QTest::newRow("output not writable")
+            << QStringList{"--render", "@subs", "-o", "@no-such-folder/out.wav"} << 1 << "nelze zapisovat";
+        QTest::newRow("film without sound")
+            << QStringList{"--render", "@subs", "--film", "@silent.mkv", "-o", "@out.mkv"} << 1 << "nemá zvuk";
+        // A film name is a file's, never one of FFmpeg's protocols.
+        QTest::newRow("film named as a protocol")
+            << QStringList{"--render", "@subs", "--film", "concat:@tone.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
+        QTest::newRow("missing film")
+            << QStringList{"--render", "@subs", "--film", "@none.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
+    }
+
+    void commandLineAnswers()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        TempFiles files;
+        files.Write("subs", "00:00:01:Dobrý den\n00:00:03:Na shledanou\n");
+        if (arguments.contains("@silent.mkv"))
+            QVERIFY(MakeFilm(QString::fromStdString(files.Path("silent.mkv")), 4, false));
+        if (arguments.contains("concat:@tone.mkv"))
+            QVERIFY(MakeFilm(QString::fromStdString(files.Path("tone.mkv")), 4, true));
+        // "@name" is a file in the test's folder, after any prefix.
+        for (QString& a : arguments)
+            if (const qsizetype at = a.indexOf('@'); at >= 0)
+                a = a.left(at) + QString::fromStdString(files.Path(a.mid(at + 1).toStdString()));
+
+        // No display, no sound server, no session bus: the command line needs none of them.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
+            env.remove(name);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(KAVENOR_PROGRAM), arguments);
+        QVERIFY(program.waitForFinished(120000));
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == exitCode, qPrintable(err));
+        QVERIFY2(err.contains(message), qPrintable(err));
+        if (exitCode == 2)
+            QVERIFY2(err.contains("Použití:"), "bad arguments are answered with the usage");
+        if (arguments.contains("--help"))
+            QVERIFY(out.contains("--render TITULKY"));
+        const bool written = QFile::exists(QString::fromStdString(files.Path("out.wav")));
+        QCOMPARE(written, exitCode == 0 && !arguments.contains("--help"));
+        QVERIFY(!QFile::exists(QString::fromStdString(files.Path("out.mkv"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(RenderTest)
+#include "tst_render.moc"

@@ -1,0 +1,115 @@
+// "Program › Uložit předčítání…" as the user meets it: waiting for a voice and a subtitle file,
+// then a save dialog and a progress dialog; the file holds every line at its time, and Cancel in
+// the progress dialog leaves nothing behind.
+#include "support/FileDialogAnswer.h"
+#include "support/LiveRig.h"
+#include "support/MediaProbe.h"
+#include "support/MessageBoxWatcher.h"
+#include "support/TestMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// Clicks the progress dialog's Cancel as soon as it shows; counts the polls that ran meanwhile,
+// which only a window that keeps answering runs.
+class CancelClicker {
+public:
+    CancelClicker()
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            ++polls_;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->windowTitle() != QStringLiteral("Ukládání předčítání"))
+                    continue;
+                for (QPushButton* button : w->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Zrušit") && !clicked_) {
+                        clicked_ = true;
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+            }
+        });
+        poll_.start(20);
+    }
+    bool Clicked() const { return clicked_; }
+    int Polls() const { return polls_; }
+
+private:
+    QTimer poll_;
+    bool clicked_ = false;
+    int polls_ = 0;
+};
+
+} // namespace
+
+class RenderWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LiveRig> rig_;
+
+    void SaveAs(const std::string& output)
+    {
+        AnswerFileDialog([output](QFileDialog& d) { TypeFileName(d, output); });
+        rig_->Form().Ulozitpredcitani1->Action()->trigger();
+    }
+
+private slots:
+    void init()
+    {
+        rig_ = std::make_unique<LiveRig>();
+        QString error;
+        QVERIFY2(rig_->Start(10, &error), qPrintable(error));
+        QVERIFY(!rig_->Form().Ulozitpredcitani1->Enabled());
+        QVERIFY2(rig_->SelectVoice("Czech"), "the voice's confirmation was not heard");
+        QVERIFY(!rig_->Form().Ulozitpredcitani1->Enabled());
+    }
+
+    void cleanup() { rig_.reset(); }
+
+    void savedTrackHoldsEveryLineAtItsTime()
+    {
+        QVERIFY(rig_->OpenSubtitles("00:00:01:Dobrý večer\n00:00:04:Kde je nádraží\n00:00:07:Tady vlevo\n"));
+        QVERIFY(rig_->Form().Ulozitpredcitani1->Enabled());
+        QTemporaryDir folder;
+        const std::string output = folder.filePath("track.flac").toStdString();
+        MessageBoxWatcher boxes;
+        SaveAs(output);
+        QVERIFY2(boxes.Boxes().isEmpty(), qPrintable(boxes.Boxes().value(0).text));
+        const std::vector<double> onsets = testsupport::SoundOnsets(testsupport::DecodeSound(output), 0.002f, 400);
+        QCOMPARE(onsets.size(), size_t{3});
+        for (size_t i = 0; i < onsets.size(); ++i)
+            QVERIFY2(std::fabs(onsets[i] - (1000.0 + 3000.0 * static_cast<double>(i))) <= 20.0,
+                     qPrintable(QStringLiteral("line %1 heard at %2 ms").arg(i).arg(onsets[i])));
+        // The live reading goes on from the cue that was pending.
+        QCOMPARE(ui::PendingCue.DueTime, 1000);
+        QCOMPARE(ui::PendingCue.Text, std::string("Dobrý večer"));
+    }
+
+    void cancelInTheProgressDialogLeavesNoFile()
+    {
+        // Hours of lines: the rendering is still going when Cancel is clicked.
+        std::string lines;
+        for (int s = 1; s < 5 * 3600; s += 3)
+            lines += QStringLiteral("%1:%2:%3:Řádek číslo %4\n")
+                         .arg(s / 3600, 2, 10, QChar('0')).arg(s / 60 % 60, 2, 10, QChar('0'))
+                         .arg(s % 60, 2, 10, QChar('0')).arg(s).toStdString();
+        QVERIFY(rig_->OpenSubtitles(lines));
+        QTemporaryDir folder;
+        MessageBoxWatcher boxes;
+        CancelClicker cancel;
+        SaveAs(folder.filePath("track.opus").toStdString());
+        QVERIFY(cancel.Clicked());
+        QVERIFY2(cancel.Polls() > 1, "the window did not answer while the dialog showed");
+        QVERIFY2(boxes.Boxes().isEmpty(), "a cancel is no error");
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+};
+
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(RenderWindowTest)
+#include "tst_render_window.moc"
