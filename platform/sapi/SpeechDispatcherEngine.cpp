@@ -7,6 +7,7 @@
 #include "platform/sapi/VoiceSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -31,11 +32,19 @@ bool AppliesVolume(const SpeechDispatcherVoice& voice)
 // passes a pitch on to it only when it differs from the one passed last: a voice chosen after
 // another (in this run, an earlier one, or another program) spoke at that one's pitch until the
 // pitch was changed. Each text carries a pitch other than the one before it, a step of the
-// service (an eighth of a semitone) apart, too little to hear; only a connection's first text
-// can still meet the pitch passed last.
+// service (an eighth of a semitone) apart, too little to hear; only the first text of a run can
+// still meet the pitch passed last.
 bool PassesEveryPitch(const SpeechDispatcherVoice& voice)
 {
     return voice.module == "festival";
+}
+
+// Whether this text's pitch is the step beside the settings' own: every other text of the run,
+// across connections, so that a voice chosen after another does not start where that one ended.
+bool StepsAside()
+{
+    static std::atomic<unsigned> texts{0};
+    return texts.fetch_add(1) % 2 == 0;
 }
 
 // How often a service that has gone is looked for again; each look may start it, as the first
@@ -107,7 +116,6 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
     Settings applied;
     bool fresh = true; // a new connection has the service's own settings, not yet ours
     const bool everyPitch = PassesEveryPitch(voice);
-    bool stepAside = false; // the pitch of the last text was a step off the settings' own
     for (;;) {
         std::unique_lock lock(channel->mutex);
         if (channel->state == Channel::State::Lost) {
@@ -147,8 +155,7 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
             channel->texts.pop_front();
             lock.unlock();
             if (fresh || everyPitch || applied != text.settings) {
-                stepAside = everyPitch && !stepAside;
-                Apply(connection, text.settings, stepAside);
+                Apply(connection, text.settings, everyPitch && StepsAside());
                 applied = text.settings;
                 fresh = false;
             }
