@@ -367,8 +367,10 @@ private slots:
         QVERIFY2(Select(first), qPrintable(errors_.join('\n')));
         const std::optional<SpeechSound> before = Say(kLine);
         QVERIFY(before);
+        // What is heard first of the voice chosen next: its confirmation.
+        const size_t from = Quiet();
         QVERIFY2(Select(then), qPrintable(errors_.join('\n')));
-        const std::optional<SpeechSound> after = Say(kLine);
+        const std::optional<SpeechSound> after = Hear(from);
         QVERIFY(after);
         const QString figures = QString("%1 Hz, then %2 Hz").arg(before->pitchHz).arg(after->pitchHz);
         if (higher > 1)
