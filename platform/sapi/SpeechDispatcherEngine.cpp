@@ -32,8 +32,8 @@ bool AppliesVolume(const SpeechDispatcherVoice& voice)
 // passes a pitch on to it only when it differs from the one passed last: a voice chosen after
 // another (in this run, an earlier one, or another program) spoke at that one's pitch until the
 // pitch was changed. Each text carries a pitch other than the one before it, a step of the
-// service (an eighth of a semitone) apart, too little to hear; only the first text of a run can
-// still meet the pitch passed last.
+// service (an eighth of a semitone) apart, too little to hear; only the first text of a run, or
+// one that follows another program's, can still meet the pitch passed last.
 bool PassesEveryPitch(const SpeechDispatcherVoice& voice)
 {
     return voice.module == "festival";
