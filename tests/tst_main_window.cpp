@@ -92,7 +92,9 @@ const std::vector<MenuEntry>& Menu()
         // Waits for a voice and a subtitle file.
         {"Ulozitpredcitani1", [] { return Form1->Ulozitpredcitani1; }, [] { return Form1->Program1; }, 0,
          "&Uložit předčítání…", {}, false},
-        {"Konec1", [] { return Form1->Konec1; }, [] { return Form1->Program1; }, 1, "&Konec", {}},
+        {"Ztiitfilmpiten1", [] { return Form1->Ztiitfilmpiten1; }, [] { return Form1->Program1; }, 1,
+         "&Ztišit film při čtení", {}},
+        {"Konec1", [] { return Form1->Konec1; }, [] { return Form1->Program1; }, 2, "&Konec", {}},
         {"Npovda2", [] { return Form1->Npovda2; }, {}, 1, "&Nápověda", {}},
         {"Nvod1", [] { return Form1->Nvod1; }, [] { return Form1->Npovda2; }, 0, "Ná&vod", QKeySequence(Qt::Key_F1)},
         {"Oprogramu1", [] { return Form1->Oprogramu1; }, [] { return Form1->Npovda2; }, 1, "&O programu", {}},

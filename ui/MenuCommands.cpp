@@ -1,5 +1,6 @@
-// The main window's menu commands: save the voice-over, end the program, open the user's
-// manual, show the About box.
+// The main window's menu commands: save the voice-over, lower the film while the voice reads,
+// end the program, open the user's manual, show the About box.
+#include "ducking/Ducking.h"
 #include "platform/win32/Windows.h"
 #include "render/WindowCommand.h"
 #include "speech/TTSVar.h"
@@ -50,6 +51,11 @@ void TForm1::Nvod1Click()
 void TForm1::Oprogramu1Click()
 {
     AboutBox->ShowModal();
+}
+
+void TForm1::Ztiitfilmpiten1Click()
+{
+    ducking::SetWanted(Ztiitfilmpiten1->Checked());
 }
 
 } // namespace ui

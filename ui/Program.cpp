@@ -1,5 +1,6 @@
 #include "ui/Program.h"
 
+#include "ducking/Ducking.h"
 #include "platform/vcl/Application.h"
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
@@ -14,12 +15,14 @@ bool StartUp()
     if (vcl::Application->Terminated())
         return false;
     AboutBox = new TAboutBox;
+    ducking::Start();
     Form1->show();
     return true;
 }
 
 void End()
 {
+    ducking::End();
     delete AboutBox;
     AboutBox = nullptr;
     delete Form1;

@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "ducking/Ducking.h"
 #include "player/PlayerLink.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
@@ -64,6 +65,10 @@ TForm1::TForm1()
     Ulozitpredcitani1->OnClick = [this] { Ulozitpredcitani1Click(); };
     SaveDialog = new vcl::TSaveDialog(this);
     FilmDialog = new vcl::TOpenDialog(this);
+    Ztiitfilmpiten1 = new vcl::TMenuItem(Program1, QStringLiteral("&Ztišit film při čtení"));
+    Ztiitfilmpiten1->SetAutoCheck(true);
+    Ztiitfilmpiten1->SetChecked(ducking::Wanted());
+    Ztiitfilmpiten1->OnClick = [this] { Ztiitfilmpiten1Click(); };
     Konec1 = new vcl::TMenuItem(Program1, QStringLiteral("&Konec"));
     Konec1->OnClick = [this] { Konec1Click(); };
     Npovda2 = new vcl::TMenuItem(mainmenu, QStringLiteral("&Nápověda"));

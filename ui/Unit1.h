@@ -35,6 +35,7 @@ public:
     vcl::TMenuItem* Ulozitpredcitani1;
     vcl::TSaveDialog* SaveDialog;
     vcl::TOpenDialog* FilmDialog;
+    vcl::TMenuItem* Ztiitfilmpiten1;
     vcl::TMenuItem* Konec1;
     vcl::TMenuItem* Npovda2;
     vcl::TMenuItem* Nvod1;
@@ -57,6 +58,7 @@ public:
     void Nvod1Click();
     void hlaslistDblClick();
     void hlaslistKeyPress(char& Key);
+    void Ztiitfilmpiten1Click();
 
 private:
     bool speechFailureReported_ = false;

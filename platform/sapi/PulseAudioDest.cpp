@@ -1,10 +1,13 @@
 #include "platform/sapi/PulseAudioDest.h"
 
 #include "platform/sapi/AudioSink.h"
+#include "platform/sapi/VoiceHeard.h"
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace sapi {
@@ -95,6 +98,11 @@ public:
         if (pa_stream_write(stream_, frames, frameCount * 2 * sizeof(int16_t), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0)
             return SAPI_E_SOUNDSERVERLOST;
+        // Heard until all that is written has played, counted from what was written: the server's
+        // own timing is stale just after a discard and before a stream first plays.
+        const auto played = std::chrono::microseconds(uint64_t{frameCount} * 1000000 / rate_);
+        writtenUntil_ = std::max(writtenUntil_, VoiceClock::now()) + played;
+        VoiceHeardUntil(writtenUntil_ + std::chrono::milliseconds(kTargetLatencyMs));
         return com::S_OK;
     }
 
@@ -111,12 +119,26 @@ public:
         Locked lock(loop_);
         if (Ready())
             Forget(pa_stream_flush(stream_, nullptr, nullptr));
+        writtenUntil_ = {};
+        VoiceSilent();
         return com::S_OK;
     }
 
     uint32_t PendingMs() override
     {
         Locked lock(loop_);
+        return PendingLocked();
+    }
+
+private:
+    struct Locked {
+        explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+        ~Locked() { pa_threaded_mainloop_unlock(loop_); }
+        pa_threaded_mainloop* loop_;
+    };
+
+    uint32_t PendingLocked()
+    {
         if (!Ready())
             return 0;
         // Written and not yet heard, from the interpolated play position.
@@ -126,13 +148,6 @@ public:
             return 0;
         return static_cast<uint32_t>(latency / 1000);
     }
-
-private:
-    struct Locked {
-        explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-        ~Locked() { pa_threaded_mainloop_unlock(loop_); }
-        pa_threaded_mainloop* loop_;
-    };
 
     static void Forget(pa_operation* op)
     {
@@ -244,6 +259,8 @@ private:
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
     uint32_t rate_ = 0;
+    // When what has been written will have played, as far as the writes tell.
+    VoiceClock::time_point writtenUntil_{};
     bool connected_ = false;
     bool closing_ = false;
 };

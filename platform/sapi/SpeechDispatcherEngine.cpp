@@ -4,6 +4,7 @@
 #include "platform/sapi/SpeakingObject.h"
 #include "platform/sapi/SpeechDispatcherConnection.h"
 #include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/VoiceHeard.h"
 #include "platform/sapi/VoiceSettings.h"
 
 #include <algorithm>
@@ -70,15 +71,33 @@ struct Channel {
     Settings settings;
 };
 
+// The service plays the sound itself and tells, on the library's own thread, when a text starts
+// and stops sounding.
+void TextBegins(size_t, size_t, SPDNotificationType)
+{
+    VoiceHeardUntil(VoiceClock::time_point::max());
+}
+
+void TextEnds(size_t, size_t, SPDNotificationType)
+{
+    VoiceSilent();
+}
+
 bool Prepare(SPDConnection* connection, const SpeechDispatcherVoice& voice)
 {
+    connection->callback_begin = TextBegins;
+    connection->callback_end = TextEnds;
+    connection->callback_cancel = TextEnds;
     // Plain text: a subtitle's "<" or "&" is read as text, never as markup; punctuation is not
     // spoken as words, as a person reading the line would not.
     return spd_set_data_mode(connection, SPD_DATA_TEXT) == 0 &&
            spd_set_output_module(connection, voice.module.c_str()) == 0 &&
            (voice.language.empty() || spd_set_language(connection, voice.language.c_str()) == 0) &&
            spd_set_synthesis_voice(connection, voice.name.c_str()) == 0 &&
-           spd_set_punctuation(connection, SPD_PUNCT_NONE) == 0;
+           spd_set_punctuation(connection, SPD_PUNCT_NONE) == 0 &&
+           spd_set_notification_on(connection, SPD_BEGIN) == 0 &&
+           spd_set_notification_on(connection, SPD_END) == 0 &&
+           spd_set_notification_on(connection, SPD_CANCEL) == 0;
 }
 
 // A connection set up for this voice, or null.
@@ -168,14 +187,17 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
             if (!delivered && !channel->cancel)
                 channel->texts.push_front(std::move(text));
         }
-        if (!delivered)
+        if (!delivered) {
             channel->state = Channel::State::Lost;
+            VoiceSilent(); // a service that has gone says no end
+        }
     }
     // Released: what it still says is not heard.
     if (connection) {
         spd_cancel(connection);
         spd_close(connection);
     }
+    VoiceSilent();
 }
 
 // Control characters end the service's lines or mean nothing to a synthesizer.
@@ -257,6 +279,7 @@ public:
             channel_->cancel = true;
         }
         channel_->changed.notify_all();
+        VoiceSilent();
         return com::S_OK;
     }
 

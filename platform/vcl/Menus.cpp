@@ -22,4 +22,12 @@ TMenuItem::TMenuItem(TMenuItem* menu, const QString& caption, const QKeySequence
     connect(action_, &QAction::triggered, this, [this] { Fire(OnClick); });
 }
 
+void TMenuItem::SetChecked(bool checked)
+{
+    // A mark shows only on an item that can carry one.
+    if (checked)
+        action_->setCheckable(true);
+    action_->setChecked(checked);
+}
+
 } // namespace vcl

@@ -33,6 +33,10 @@ public:
     QKeySequence ShortCut() const { return action_->shortcut(); }
     bool Enabled() const { return action_->isEnabled(); }
     void SetEnabled(bool enabled) { action_->setEnabled(enabled); }
+    // A check mark beside the caption; with AutoCheck a click turns it over before OnClick runs.
+    bool Checked() const { return action_->isChecked(); }
+    void SetChecked(bool checked);
+    void SetAutoCheck(bool autoCheck) { action_->setCheckable(autoCheck); }
     // The menu this item opens, or null for an item that runs a command.
     QMenu* Menu() const { return menu_; }
     QAction* Action() const { return action_; }

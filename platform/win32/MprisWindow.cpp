@@ -149,6 +149,14 @@ public:
         return reply && reply->type() == QDBusMessage::ReplyMessage;
     }
 
+    uint32_t ProcessId() override
+    {
+        // A connection belongs to one process for its whole life.
+        if (!processId_)
+            processId_ = AskBus<uint32_t>(QStringLiteral("GetConnectionUnixProcessID"), {connection_}).value_or(0);
+        return processId_;
+    }
+
 private:
     // The player's reply, an error reply included, or nothing when none came within the bound.
     // The wait runs the program's event loop, so the window stays responsive and whatever runs
@@ -261,6 +269,7 @@ private:
     // Players that move their position only now and then are followed between its changes.
     PositionClock clock_;
     bool gone_ = false;
+    uint32_t processId_ = 0;
     // A call waited out its bound and no answer has come since.
     bool silent_ = false;
 };

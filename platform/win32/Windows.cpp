@@ -90,6 +90,15 @@ LRESULT SendMessageTimeoutA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
     return 1;
 }
 
+DWORD GetWindowThreadProcessId(HWND handle, DWORD* processId)
+{
+    auto window = WindowFor(handle);
+    const DWORD process = window ? window->ProcessId() : 0;
+    if (processId)
+        *processId = process;
+    return process;
+}
+
 BOOL SetForegroundWindow(HWND handle)
 {
     auto window = WindowFor(handle);

@@ -21,6 +21,7 @@ struct HWND__;
 using HWND = HWND__*;
 using HINSTANCE = intptr_t;
 using DWORD_PTR = uintptr_t;
+using DWORD = uint32_t;
 
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT SMTO_NORMAL = 0x0000;
@@ -40,6 +41,8 @@ public:
                                                  std::chrono::milliseconds bound) = 0;
     // Asks the window to come to the foreground; true when it did.
     virtual bool BringToFront() = 0;
+    // The process that shows the window, or 0 when that is not known.
+    virtual uint32_t ProcessId() { return 0; }
 };
 
 // Returns the top-level window of one class, or null when none exists. The registry holds
@@ -60,6 +63,9 @@ BOOL IsWindow(HWND window);
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeoutMs, DWORD_PTR* result);
 BOOL SetForegroundWindow(HWND window);
+// The process of the window in `processId` (0 when it is not known) and, the process having
+// no threads of its own to tell, the process again as the thread; 0 for a window that is gone.
+DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 
 // True only when something that is not a folder exists at the path.
 bool FileExists(const std::string& path);

@@ -85,6 +85,22 @@ QString MpvPlayer::MakeFilm(const QString& folder, int seconds)
     return exitCode == 0 ? film : QString();
 }
 
+QString MpvPlayer::MakeToneFilm(const QString& folder, int seconds)
+{
+    const QString film = QDir(folder).filePath(QStringLiteral("tone.mkv"));
+    const QString duration = QString::number(seconds);
+    const int exitCode = QProcess::execute(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(duration), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(duration),
+         QStringLiteral("-af"), QStringLiteral("volume=0.12"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+         QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("flac"), film});
+    return exitCode == 0 ? film : QString();
+}
+
 MpvPlayer::MpvPlayer(const QString& film, Sound sound)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

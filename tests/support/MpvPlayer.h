@@ -12,6 +12,9 @@ public:
     // A silent film of `seconds` at 25 frames a second made with ffmpeg in `folder`; empty when
     // ffmpeg failed.
     static QString MakeFilm(const QString& folder, int seconds = 10);
+    // The same with a steady quiet tone for its sound (440 Hz, 36 dB below full scale: the
+    // voice stands far above it on a recording), in FLAC, which shifts no timestamp.
+    static QString MakeToneFilm(const QString& folder, int seconds = 10);
 
     enum class Sound { None, ToSoundServer };
 
@@ -24,6 +27,7 @@ public:
     MpvPlayer& operator=(const MpvPlayer&) = delete;
 
     bool Ready() const { return !busName_.isEmpty(); }
+    qint64 ProcessId() const { return process_.processId(); }
     const QString& BusName() const { return busName_; }
 
     // The user's own controls, sent straight to the player.

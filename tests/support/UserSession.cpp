@@ -105,7 +105,7 @@ bool UserSession::Fail(const QString& what)
     return false;
 }
 
-bool UserSession::Start(const QString& film)
+bool UserSession::Start(const QString& film, MpvPlayer::Sound sound)
 {
     QString error;
     if (!sound_.Start(&error))
@@ -114,7 +114,7 @@ bool UserSession::Start(const QString& film)
         return Fail(QStringLiteral("parec does not start"));
     if (!display_.Start(&error))
         return Fail(error);
-    player_ = std::make_unique<MpvPlayer>(film);
+    player_ = std::make_unique<MpvPlayer>(film, sound);
     if (!player_->Ready())
         return Fail(QStringLiteral("mpv did not publish the film %1 on the bus").arg(film));
     return true;

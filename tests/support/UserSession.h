@@ -36,8 +36,9 @@ public:
     UserSession(const UserSession&) = delete;
     UserSession& operator=(const UserSession&) = delete;
 
-    // Starts the sound server, its recorder, the X server and the player, paused on the film.
-    bool Start(const QString& film);
+    // Starts the sound server, its recorder, the X server and the player, paused on the film;
+    // the film's own sound goes nowhere unless asked for.
+    bool Start(const QString& film, MpvPlayer::Sound sound = MpvPlayer::Sound::None);
     // Starts the program in `folder`, on a Czech desktop, and waits until its main window
     // shows. The program is the `kavenor` built beside this executable (or one folder up), or
     // the one the environment variable KAVENOR_PROGRAM names.

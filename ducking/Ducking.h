@@ -1,0 +1,16 @@
+// The few calls through which the program lowers the film under the voice.
+#pragma once
+
+namespace ducking {
+
+// Starts following the player's window and the voice, with the user's setting: lowers the film
+// while the voice is heard when the setting is on. Also puts back what a killed run left lowered.
+void Start();
+// Whether the film is to be lowered: the user's setting, kept between runs.
+bool Wanted();
+// Changes and keeps the setting; off puts the film back and leaves it alone.
+void SetWanted(bool wanted);
+// Puts the film back and stops; the program's end.
+void End();
+
+} // namespace ducking

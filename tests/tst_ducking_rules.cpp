@@ -1,0 +1,207 @@
+// The rules behind lowering the film: the level's course over time under the voice, the record a
+// run keeps of what it lowered, and the one kept setting.
+#include "ducking/DuckLevel.h"
+#include "ducking/DuckRecord.h"
+#include "ducking/DuckingSetting.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <unistd.h>
+
+using ducking::DuckLevel;
+using Clock = DuckLevel::Clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+// One stretch of voice: heard from `start` until `end`, ms from the run's start.
+struct Heard {
+    int start;
+    int end;
+};
+
+// The level every 10 ms over `ms`, the voice heard in the stretches given, each reported when it
+// starts (as the engines do when their first sound goes to the speaker).
+std::vector<double> Course(const std::vector<Heard>& voice, int ms, bool wanted = true)
+{
+    DuckLevel level;
+    const Clock::time_point zero = Clock::now();
+    Clock::time_point until{};
+    std::vector<double> course;
+    for (int t = 0; t <= ms; t += 10) {
+        for (const Heard& h : voice)
+            if (t >= h.start && t < h.end)
+                until = zero + milliseconds(h.end);
+        course.push_back(level.At(zero + milliseconds(t), until, wanted));
+    }
+    return course;
+}
+
+double LargestStep(const std::vector<double>& course)
+{
+    double largest = 0;
+    for (size_t i = 1; i < course.size(); ++i)
+        largest = std::max(largest, std::abs(course[i] - course[i - 1]));
+    return largest;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<Heard>)
+
+class TestDuckingRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void levelFollowsTheVoice_data()
+    {
+        QTest::addColumn<std::vector<Heard>>("voice");
+        QTest::addColumn<int>("lowAt");    // fully down by then
+        QTest::addColumn<int>("lowUntil"); // and still fully down then
+        QTest::addColumn<int>("backAt");   // back at the film's own level by then
+        QTest::newRow("one line") << std::vector<Heard>{{0, 1000}} << 150 << 1590 << 2100;
+        QTest::newRow("close lines, 400 ms apart") << std::vector<Heard>{{0, 800}, {1200, 2000}} << 150 << 2590
+                                                   << 3100;
+        QTest::newRow("a line as the film comes back")
+            << std::vector<Heard>{{0, 500}, {1250, 1800}} << 150 << 1000 << 2900;
+    }
+    void levelFollowsTheVoice()
+    {
+        QFETCH(std::vector<Heard>, voice);
+        QFETCH(int, lowAt);
+        QFETCH(int, lowUntil);
+        QFETCH(int, backAt);
+        const std::vector<double> course = Course(voice, backAt);
+        QCOMPARE(course.at(size_t(lowAt / 10)), -12.0);
+        QCOMPARE(course.at(size_t(lowUntil / 10)), -12.0);
+        QCOMPARE(course.back(), 0.0);
+        // Never a jump: at most 1.2 dB a step going down, less going up.
+        QVERIFY2(LargestStep(course) <= 1.2 + 1e-9, qPrintable(QString::number(LargestStep(course))));
+        QVERIFY(*std::min_element(course.begin(), course.end()) >= -12.0);
+    }
+
+    void closeLinesDoNotPump()
+    {
+        // 500 ms of silence between lines: the film stays down, no rise in between.
+        const std::vector<double> course = Course({{0, 700}, {1200, 1900}, {2400, 3000}}, 3000);
+        for (size_t i = 15; i < course.size(); ++i)
+            QCOMPARE(course[i], -12.0);
+    }
+
+    void levelMovesAtMostOnceAStepHoweverOftenAsked()
+    {
+        // Each move is a call to the sound server; the voice reports many times a step.
+        DuckLevel level;
+        const Clock::time_point zero = Clock::now();
+        int moves = 0;
+        double before = 0;
+        for (int t = 0; t <= 200; ++t) {
+            const double now = level.At(zero + milliseconds(t), zero + milliseconds(1000), true);
+            moves += now != before;
+            before = now;
+        }
+        QCOMPARE(level.Db(), -12.0);
+        QVERIFY2(moves <= 11, qPrintable(QString::number(moves)));
+    }
+
+    void voiceServiceStillSpeakingHoldsTheFilmDown()
+    {
+        DuckLevel level;
+        const Clock::time_point zero = Clock::now();
+        for (int t = 0; t <= 5000; t += 10)
+            level.At(zero + milliseconds(t), Clock::time_point::max(), true);
+        QCOMPARE(level.Db(), -12.0);
+        QCOMPARE(level.NextChange(Clock::time_point::max()), Clock::time_point::max());
+    }
+
+    void notWantedNeverLowers()
+    {
+        const std::vector<double> course = Course({{0, 1000}}, 2000, false);
+        QCOMPARE(*std::min_element(course.begin(), course.end()), 0.0);
+    }
+
+    void levelAtRestAsksForNoWakeUp()
+    {
+        DuckLevel level;
+        QCOMPARE(level.NextChange(Clock::now()), Clock::time_point::max());
+    }
+
+    void recordReadsBackWhatWasWritten()
+    {
+        ducking::DuckRecord record;
+        record.serverCookie = "0a1b2c3d";
+        record.streams.push_back({7, "front-left,front-right", {52428, 52000}, 13000,
+                                  "sink-input-by-application-name:Firefox Web Browser"});
+        record.streams.push_back({12, "mono", {65536}, 16383, ""});
+        const auto read = ducking::ParseRecord(ducking::FormatRecord(record));
+        QVERIFY(read);
+        QCOMPARE(read->serverCookie, record.serverCookie);
+        QCOMPARE(read->streams.size(), size_t(2));
+        for (size_t i = 0; i < 2; ++i) {
+            QCOMPARE(read->streams[i].index, record.streams[i].index);
+            QCOMPARE(read->streams[i].channelMap, record.streams[i].channelMap);
+            QCOMPARE(read->streams[i].level, record.streams[i].level);
+            QCOMPARE(read->streams[i].floor, record.streams[i].floor);
+            QCOMPARE(read->streams[i].restoreId, record.streams[i].restoreId);
+        }
+    }
+
+    void damagedRecordIsRefused_data()
+    {
+        QTest::addColumn<std::string>("text");
+        QTest::newRow("empty") << std::string();
+        QTest::newRow("no server line") << std::string("stream 1 mono 10 1 100 x\n");
+        QTest::newRow("fewer levels than channels") << std::string("server 1\nstream 1 mono 10 2 100\n");
+        QTest::newRow("no channels") << std::string("server 1\nstream 1 mono 10 0 x\n");
+        QTest::newRow("not a number") << std::string("server 1\nstream one mono 10 1 100 x\n");
+        QTest::newRow("cut short") << std::string("server 1\nstream 1 mono\n");
+    }
+    void damagedRecordIsRefused()
+    {
+        QFETCH(std::string, text);
+        QVERIFY(!ducking::ParseRecord(text));
+    }
+
+    void onlyRecordsOfEndedRunsAreLeftBehind()
+    {
+        QTemporaryDir folder;
+        const std::string path = folder.path().toStdString();
+        ducking::DuckRecord record{"1", {{1, "mono", {65536}, 16000, ""}}};
+        ducking::WriteRecord(path, record); // this process's own: it runs
+        // Process 1 runs, but it is not the program that wrote the record.
+        std::ofstream(path + "/ducked-1-kavenor") << ducking::FormatRecord(record);
+        // Another program's running process, which Kavenor itself is to a test.
+        const std::string init = [] {
+            std::ifstream comm("/proc/1/comm");
+            std::string name;
+            std::getline(comm, name);
+            return name;
+        }();
+        std::ofstream(path + "/ducked-1-" + init) << ducking::FormatRecord(record);
+        std::ofstream(path + "/unrelated") << "x";
+        const auto left = ducking::RecordsLeftBehind(path);
+        QCOMPARE(left, std::vector<std::string>{path + "/ducked-1-kavenor"});
+        ducking::WriteRecord(path, {"1", {}}); // nothing lowered: no record
+        QVERIFY(!QFile::exists(QString::fromStdString(ducking::RecordPath(path))));
+    }
+
+    void settingIsKeptInTheConfigurationFolder()
+    {
+        QTemporaryDir folder;
+        qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
+        QVERIFY(ducking::LoadDuckingWanted()); // on by default
+        QVERIFY(ducking::SaveDuckingWanted(false));
+        QCOMPARE(QString::fromStdString(ducking::SettingPath()), folder.filePath("kavenor/kavenor.conf"));
+        QVERIFY(!ducking::LoadDuckingWanted());
+        QVERIFY(ducking::SaveDuckingWanted(true));
+        QVERIFY(ducking::LoadDuckingWanted());
+        qunsetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", folder.path().toUtf8());
+        QCOMPARE(QString::fromStdString(ducking::SettingPath()), folder.filePath(".config/kavenor/kavenor.conf"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDuckingRules)
+#include "tst_ducking_rules.moc"
