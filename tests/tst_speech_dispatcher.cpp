@@ -348,6 +348,37 @@ private slots:
             QVERIFY2(changed->pitchHz < lower * normal->pitchHz, qPrintable(figures));
     }
 
+    void festivalVoiceKeepsItsOwnPitchAfterAnother_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<double>("higher");
+        // Dita speaks about an octave and a half above machac: far beyond what one synthesis
+        // differs from the next.
+        QTest::newRow("dita after machac") << kMachac << kDita << 1.5;
+        QTest::newRow("machac after dita") << kDita << kMachac << 1 / 1.5;
+    }
+
+    void festivalVoiceKeepsItsOwnPitchAfterAnother()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(double, higher);
+        QVERIFY2(Select(first), qPrintable(errors_.join('\n')));
+        const std::optional<SpeechSound> before = Say(kLine);
+        QVERIFY(before);
+        // What is heard first of the voice chosen next: its confirmation.
+        const size_t from = Quiet();
+        QVERIFY2(Select(then), qPrintable(errors_.join('\n')));
+        const std::optional<SpeechSound> after = Hear(from);
+        QVERIFY(after);
+        const QString figures = QString("%1 Hz, then %2 Hz").arg(before->pitchHz).arg(after->pitchHz);
+        if (higher > 1)
+            QVERIFY2(after->pitchHz > higher * before->pitchHz, qPrintable(figures));
+        else
+            QVERIFY2(after->pitchHz < higher * before->pitchHz, qPrintable(figures));
+    }
+
     void festivalVoiceOffersNoVolume()
     {
         // Its module would take the volume and not apply it: the slider keeps its first range.

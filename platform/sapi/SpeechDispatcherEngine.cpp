@@ -8,6 +8,7 @@
 #include "platform/sapi/VoiceSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -26,6 +27,25 @@ using com::HRESULT;
 bool AppliesVolume(const SpeechDispatcherVoice& voice)
 {
     return voice.module != "festival";
+}
+
+// Festival puts the pitch it last had, in hertz, onto each voice it changes to, and the service
+// passes a pitch on to it only when it differs from the one passed last: a voice chosen after
+// another (in this run, an earlier one, or another program) spoke at that one's pitch until the
+// pitch was changed. Each text carries a pitch other than the one before it, a step of the
+// service (an eighth of a semitone) apart, too little to hear; only the first text of a run, or
+// one that follows another program's, can still meet the pitch passed last.
+bool PassesEveryPitch(const SpeechDispatcherVoice& voice)
+{
+    return voice.module == "festival";
+}
+
+// Whether this text's pitch is the step beside the settings' own: every other text of the run,
+// across connections, so that a voice chosen after another does not start where that one ended.
+bool StepsAside()
+{
+    static std::atomic<unsigned> texts{0};
+    return texts.fetch_add(1) % 2 == 0;
 }
 
 // How often a service that has gone is looked for again; each look may start it, as the first
@@ -91,10 +111,11 @@ SPDConnection* Connect(const SpeechDispatcherVoice& voice)
     return connection;
 }
 
-void Apply(SPDConnection* connection, const Settings& s)
+void Apply(SPDConnection* connection, const Settings& s, bool stepAside)
 {
+    const int pitch = SpeechDispatcherPitch(s.pitch);
     spd_set_voice_rate(connection, SpeechDispatcherRate(s.speed));
-    spd_set_voice_pitch(connection, SpeechDispatcherPitch(s.pitch));
+    spd_set_voice_pitch(connection, stepAside ? pitch + (pitch > 0 ? -1 : 1) : pitch);
     spd_set_volume(connection, SpeechDispatcherVolume(s.volume));
 }
 
@@ -113,6 +134,7 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
         return;
     Settings applied;
     bool fresh = true; // a new connection has the service's own settings, not yet ours
+    const bool everyPitch = PassesEveryPitch(voice);
     for (;;) {
         std::unique_lock lock(channel->mutex);
         if (channel->state == Channel::State::Lost) {
@@ -151,8 +173,8 @@ void Serve(const std::shared_ptr<Channel>& channel, const SpeechDispatcherVoice&
             Channel::Text text = std::move(channel->texts.front());
             channel->texts.pop_front();
             lock.unlock();
-            if (fresh || applied != text.settings) {
-                Apply(connection, text.settings);
+            if (fresh || everyPitch || applied != text.settings) {
+                Apply(connection, text.settings, everyPitch && StepsAside());
                 applied = text.settings;
                 fresh = false;
             }
