@@ -3,9 +3,7 @@
 #include "platform/sapi/VoiceOrder.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <initializer_list>
 
 namespace films {
 
@@ -13,17 +11,32 @@ namespace {
 
 struct LanguageNames {
     std::string_view code;
-    std::array<std::string_view, 3> others;
+    std::string_view bibliographic;  // the code film containers mostly use
+    std::string_view terminology;
+    std::string_view name;
 };
 
 // The languages of the program's users and of most films' tracks.
 constexpr LanguageNames Names[] = {
-    {"cs", {"cze", "ces", "czech"}},   {"sk", {"slo", "slk", "slovak"}},
-    {"en", {"eng", "english", ""}},    {"de", {"ger", "deu", "german"}},
-    {"pl", {"pol", "polish", ""}},     {"hu", {"hun", "hungarian", ""}},
-    {"fr", {"fre", "fra", "french"}},  {"es", {"spa", "spanish", ""}},
-    {"it", {"ita", "italian", ""}},    {"ru", {"rus", "russian", ""}},
-    {"uk", {"ukr", "ukrainian", ""}},  {"nl", {"dut", "nld", "dutch"}},
+    {"cs", "cze", "ces", "czech"},      {"sk", "slo", "slk", "slovak"},
+    {"en", "eng", "eng", "english"},    {"de", "ger", "deu", "german"},
+    {"pl", "pol", "pol", "polish"},     {"hu", "hun", "hun", "hungarian"},
+    {"fr", "fre", "fra", "french"},     {"es", "spa", "spa", "spanish"},
+    {"it", "ita", "ita", "italian"},    {"ru", "rus", "rus", "russian"},
+    {"uk", "ukr", "ukr", "ukrainian"},  {"nl", "dut", "nld", "dutch"},
+    {"pt", "por", "por", "portuguese"}, {"sv", "swe", "swe", "swedish"},
+    {"fi", "fin", "fin", "finnish"},    {"da", "dan", "dan", "danish"},
+    {"no", "nor", "nor", "norwegian"},  {"nb", "nob", "nob", "bokmal"},
+    {"nn", "nno", "nno", "nynorsk"},    {"ro", "rum", "ron", "romanian"},
+    {"hr", "hrv", "hrv", "croatian"},   {"sr", "srp", "srp", "serbian"},
+    {"sl", "slv", "slv", "slovenian"},  {"bg", "bul", "bul", "bulgarian"},
+    {"el", "gre", "ell", "greek"},      {"tr", "tur", "tur", "turkish"},
+    {"zh", "chi", "zho", "chinese"},    {"ja", "jpn", "jpn", "japanese"},
+    {"ko", "kor", "kor", "korean"},     {"ar", "ara", "ara", "arabic"},
+    {"he", "heb", "heb", "hebrew"},     {"lt", "lit", "lit", "lithuanian"},
+    {"lv", "lav", "lav", "latvian"},    {"et", "est", "est", "estonian"},
+    {"ca", "cat", "cat", "catalan"},    {"vi", "vie", "vie", "vietnamese"},
+    {"th", "tha", "tha", "thai"},       {"hi", "hin", "hin", "hindi"},
 };
 
 std::string Lower(std::string_view text)
@@ -36,6 +49,18 @@ std::string Lower(std::string_view text)
 
 } // namespace
 
+std::string LanguageCode(std::string_view tag)
+{
+    // "cs_CZ.UTF-8", "pt-BR": the language is what comes before the region.
+    const std::string name = Lower(tag.substr(0, tag.find_first_of("-_.@:")));
+    if (name.empty())
+        return {};
+    for (const LanguageNames& known : Names)
+        if (name == known.code || name == known.bibliographic || name == known.terminology || name == known.name)
+            return std::string(known.terminology);
+    return {};
+}
+
 bool TagNamesLanguage(std::string_view tag, std::string_view language)
 {
     const std::string primary = Lower(language.substr(0, language.find_first_of("-_")));
@@ -47,10 +72,8 @@ bool TagNamesLanguage(std::string_view tag, std::string_view language)
         return false;
     if (name == primary)
         return true;
-    for (const LanguageNames& known : Names)
-        if (known.code == primary)
-            return std::find(known.others.begin(), known.others.end(), name) != known.others.end();
-    return false;
+    const std::string code = LanguageCode(name);
+    return !code.empty() && code == LanguageCode(primary);
 }
 
 std::string DesktopPrimaryLanguage()

@@ -221,6 +221,7 @@ void PictureSubtitlesTest::trainedDataIsTheClosestInstalled_data()
     QTest::newRow("unknown tag, C desktop: English") << "und" << usual << "" << "eng";
     QTest::newRow("nothing fits: the first installed") << "fre" << QStringList{"deu", "ita"} << "cs" << "deu";
     QTest::newRow("nothing installed") << "cze" << QStringList{} << "cs_CZ.UTF-8" << "";
+    QTest::newRow("data named apart from its code") << "chi" << QStringList{"chi_sim", "eng"} << "" << "chi_sim";
 }
 
 void PictureSubtitlesTest::trainedDataIsTheClosestInstalled()

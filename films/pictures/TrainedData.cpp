@@ -1,9 +1,12 @@
 #include "films/pictures/TrainedData.h"
 
+#include "films/Languages.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 namespace films::pictures {
 
@@ -11,28 +14,10 @@ namespace {
 
 constexpr std::string_view kSuffix = ".traineddata";
 
-// ISO 639-1 and both 639-2 forms of the languages subtitles come in, to Tesseract's names.
-const std::map<std::string, std::string, std::less<>>& TagNames()
-{
-    static const std::map<std::string, std::string, std::less<>> names = [] {
-        const std::vector<std::vector<std::string>> groups = {
-            {"ces", "cze", "cs"}, {"slk", "slo", "sk"}, {"pol", "pl"}, {"eng", "en"},
-            {"deu", "ger", "de"}, {"fra", "fre", "fr"}, {"spa", "es"}, {"ita", "it"},
-            {"hun", "hu"}, {"rus", "ru"}, {"ukr", "uk"}, {"nld", "dut", "nl"}, {"por", "pt"},
-            {"swe", "sv"}, {"fin", "fi"}, {"dan", "da"}, {"nor", "nob", "nno", "no", "nb", "nn"},
-            {"ron", "rum", "ro"}, {"hrv", "hr"}, {"srp", "sr"}, {"slv", "sl"}, {"bul", "bg"},
-            {"ell", "gre", "el"}, {"tur", "tr"}, {"chi_sim", "chi", "zho", "zh"}, {"jpn", "ja"},
-            {"kor", "ko"}, {"ara", "ar"}, {"heb", "he"}, {"lit", "lt"}, {"lav", "lv"},
-            {"est", "et"}, {"cat", "ca"}, {"vie", "vi"}, {"tha", "th"}, {"hin", "hi"},
-        };
-        std::map<std::string, std::string, std::less<>> map;
-        for (const auto& group : groups)
-            for (const auto& tag : group)
-                map.emplace(tag, group.front());
-        return map;
-    }();
-    return names;
-}
+// Tesseract names its data by the terminology code, but for these.
+constexpr std::pair<std::string_view, std::string_view> DataNamedOtherwise[] = {
+    {"zho", "chi_sim"}, {"nob", "nor"}, {"nno", "nor"},
+};
 
 // Languages whose data reads the other's text nearly as well as its own.
 const std::map<std::string, std::vector<std::string>, std::less<>>& CloseLanguages()
@@ -72,15 +57,11 @@ std::vector<std::string> InstalledTrainedData(const std::string& folder)
 
 std::string TrainedDataName(std::string_view tag)
 {
-    // "cs_CZ.UTF-8", "pt-BR": the language is what comes before the region.
-    tag = tag.substr(0, tag.find_first_of("_-.@:"));
-    std::string lower;
-    for (char c : tag)
-        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const auto& names = TagNames();
-    if (const auto found = names.find(lower); found != names.end())
-        return found->second;
-    return {};
+    const std::string code = LanguageCode(tag);
+    for (const auto& [language, data] : DataNamedOtherwise)
+        if (code == language)
+            return std::string(data);
+    return code;
 }
 
 std::string ClosestTrainedData(std::string_view trackTag, const std::vector<std::string>& installed,
