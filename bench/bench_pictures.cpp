@@ -176,7 +176,7 @@ int main(int argc, char** argv)
     struct Film {
         const char* what;
         const std::vector<testsupport::PictureLine>& lines;
-        testsupport::PictureTrackSpec spec;
+        testsupport::PictureTrackFormat format;
     };
     const Film films[] = {
         {"Czech, DVD, 26 px", czech, {"dvdsub", "cze", 26}},
@@ -193,11 +193,11 @@ int main(int argc, char** argv)
     int n = 0;
     for (const Film& film : films) {
         const std::string path = files.Path("film" + std::to_string(n++) + ".mkv");
-        if (!testsupport::WritePictureSubtitleFilm(path, film.lines, film.spec)) {
+        if (!testsupport::WritePictureSubtitleFilm(path, film.lines, film.format)) {
             std::printf("%s: the film could not be made\n", film.what);
             return 1;
         }
-        Recognition(film.what, path, film.lines, film.spec.Language);
+        Recognition(film.what, path, film.lines, film.format.Language);
     }
     const std::string path = files.Path("first.mkv");
     testsupport::WritePictureSubtitleFilm(path, czech, {"dvdsub", "cze", 26});

@@ -22,7 +22,7 @@ extern "C" {
 
 using namespace films::pictures;
 using testsupport::PictureLine;
-using testsupport::PictureTrackSpec;
+using testsupport::PictureTrackFormat;
 using Names = std::vector<std::string>;
 
 namespace {

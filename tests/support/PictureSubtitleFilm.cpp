@@ -129,9 +129,9 @@ bool WritePacket(AVFormatContext* film, AVStream* stream, const std::vector<uint
 } // namespace
 
 bool WritePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
-                              const PictureTrackSpec& spec)
+                              const PictureTrackFormat& format)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.Codec.c_str());
+    const AVCodec* codec = avcodec_find_encoder_by_name(format.Codec.c_str());
     AVCodecContext* encoder = codec ? avcodec_alloc_context3(codec) : nullptr;
     AVFormatContext* film = nullptr;
     bool ok = encoder && avformat_alloc_output_context2(&film, nullptr, "matroska", path.c_str()) >= 0;
@@ -143,20 +143,20 @@ bool WritePictureSubtitleFilm(const std::string& path, const std::vector<Picture
         ok = avcodec_open2(encoder, codec, nullptr) >= 0 &&
              avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
         stream->time_base = AVRational{1, 1000};
-        if (!spec.Language.empty())
-            av_dict_set(&stream->metadata, "language", spec.Language.c_str(), 0);
+        if (!format.Language.empty())
+            av_dict_set(&stream->metadata, "language", format.Language.c_str(), 0);
         ok = ok && avio_open(&film->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
              avformat_write_header(film, nullptr) >= 0;
     } else {
         ok = false;
     }
     // DVB subtitles stay until a clear event takes them away; DVD ones carry their own end.
-    const bool clears = spec.Codec == "dvbsub";
+    const bool clears = format.Codec == "dvbsub";
     std::vector<uint8_t> bytes;
     for (const PictureLine& line : lines) {
         if (!ok)
             break;
-        const Drawn drawn = Draw(QString::fromStdString(line.Text), spec.LetterHeight);
+        const Drawn drawn = Draw(QString::fromStdString(line.Text), format.LetterHeight);
         const int32_t duration = line.End - line.Start;
         ok = Encode(encoder, &drawn, duration, bytes) && WritePacket(film, stream, bytes, line.Start, duration);
         if (ok && clears)
@@ -172,10 +172,10 @@ bool WritePictureSubtitleFilm(const std::string& path, const std::vector<Picture
 }
 
 bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
-                                      const PictureTrackSpec& spec, int seconds)
+                                      const PictureTrackFormat& format, int seconds)
 {
     const std::string track = path + ".track.mkv";
-    if (!WritePictureSubtitleFilm(track, lines, spec))
+    if (!WritePictureSubtitleFilm(track, lines, format))
         return false;
     const QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
                            QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds),

@@ -15,7 +15,7 @@ struct PictureLine {
     std::string Text;  // UTF-8; "\n" breaks the line
 };
 
-struct PictureTrackSpec {
+struct PictureTrackFormat {
     std::string Codec = "dvdsub"; // or "dvbsub"
     std::string Language = "cze"; // the track's tag; "" for none
     int LetterHeight = 26;        // the font's pixel size
@@ -23,11 +23,11 @@ struct PictureTrackSpec {
 
 // Writes the film; fails the calling test (QVERIFY-style) through the returned false.
 bool WritePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
-                              const PictureTrackSpec& spec);
+                              const PictureTrackFormat& format);
 
 // The same track in a film a player plays: 'seconds' of ffmpeg's test picture, no sound.
 bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
-                                      const PictureTrackSpec& spec, int seconds);
+                                      const PictureTrackFormat& format, int seconds);
 
 // The lines of a SubRip text, in order.
 std::vector<PictureLine> SubRipLines(const std::string& subRip);
