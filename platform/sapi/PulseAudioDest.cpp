@@ -127,18 +127,6 @@ public:
     uint32_t PendingMs() override
     {
         Locked lock(loop_);
-        return PendingLocked();
-    }
-
-private:
-    struct Locked {
-        explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-        ~Locked() { pa_threaded_mainloop_unlock(loop_); }
-        pa_threaded_mainloop* loop_;
-    };
-
-    uint32_t PendingLocked()
-    {
         if (!Ready())
             return 0;
         // Written and not yet heard, from the interpolated play position.
@@ -148,6 +136,13 @@ private:
             return 0;
         return static_cast<uint32_t>(latency / 1000);
     }
+
+private:
+    struct Locked {
+        explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+        ~Locked() { pa_threaded_mainloop_unlock(loop_); }
+        pa_threaded_mainloop* loop_;
+    };
 
     static void Forget(pa_operation* op)
     {
