@@ -1,6 +1,7 @@
 #include "ducking/FilmDucker.h"
 
 #include "ducking/DuckRecord.h"
+#include "ducking/LoopWaker.h"
 
 #include <pulse/ext-stream-restore.h>
 #include <pulse/mainloop-signal.h>
@@ -132,6 +133,7 @@ struct FilmDucker::Impl {
 
     // The ducker's own thread only.
     pa_mainloop* loop = nullptr;
+    std::unique_ptr<LoopWaker> waker;
     pa_context* context = nullptr;
     bool lost = false;
     Clock::time_point reconnectAt{};
@@ -608,6 +610,7 @@ FilmDucker::FilmDucker(std::string recordFolder, DuckShape shape)
     : impl_(std::make_unique<Impl>(std::move(recordFolder), shape))
 {
     impl_->loop = pa_mainloop_new();
+    impl_->waker = std::make_unique<LoopWaker>(impl_->loop);
     impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
 }
 
@@ -618,8 +621,9 @@ FilmDucker::~FilmDucker()
         std::lock_guard lock(impl_->mutex);
         impl_->quit = true;
     }
-    pa_mainloop_wakeup(impl_->loop);
+    impl_->waker->Wake();
     impl_->thread.join();
+    impl_->waker.reset();
     pa_mainloop_free(impl_->loop);
 }
 
@@ -631,7 +635,7 @@ void FilmDucker::FollowPlayer(uint32_t processId)
             return;
         impl_->playerProcess = processId;
     }
-    pa_mainloop_wakeup(impl_->loop);
+    impl_->waker->Wake();
 }
 
 void FilmDucker::SetEnabled(bool enabled)
@@ -640,7 +644,7 @@ void FilmDucker::SetEnabled(bool enabled)
         std::lock_guard lock(impl_->mutex);
         impl_->enabled = enabled;
     }
-    pa_mainloop_wakeup(impl_->loop);
+    impl_->waker->Wake();
 }
 
 void FilmDucker::VoiceHeardUntil(Clock::time_point until)
@@ -649,7 +653,7 @@ void FilmDucker::VoiceHeardUntil(Clock::time_point until)
         std::lock_guard lock(impl_->mutex);
         impl_->heardUntil = until;
     }
-    pa_mainloop_wakeup(impl_->loop);
+    impl_->waker->Wake();
 }
 
 void FilmDucker::EndOnSignals()
@@ -658,7 +662,7 @@ void FilmDucker::EndOnSignals()
         std::lock_guard lock(impl_->mutex);
         impl_->signalsWanted = true;
     }
-    pa_mainloop_wakeup(impl_->loop);
+    impl_->waker->Wake();
 }
 
 void FilmDucker::Restore(std::chrono::milliseconds bound)
@@ -666,7 +670,7 @@ void FilmDucker::Restore(std::chrono::milliseconds bound)
     std::unique_lock lock(impl_->mutex);
     if (!impl_->restoreWanted) {
         impl_->restoreWanted = true;
-        pa_mainloop_wakeup(impl_->loop);
+        impl_->waker->Wake();
     }
     impl_->changed.wait_for(lock, bound, [&] { return impl_->restored; });
 }

@@ -3,6 +3,7 @@
 #include "ducking/DuckLevel.h"
 #include "ducking/DuckRecord.h"
 #include "ducking/DuckingSetting.h"
+#include "ducking/LoopWaker.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -126,6 +127,26 @@ private slots:
     {
         DuckLevel level;
         QCOMPARE(level.NextChange(Clock::now()), Clock::time_point::max());
+    }
+
+    // Asked between two rounds of the loop, after it looked at what it was asked and before it
+    // prepares the next round, a wake-up still ends that round's poll, and only that one.
+    void wakeUpBeforeTheLoopPreparesIsKept()
+    {
+        pa_mainloop* loop = pa_mainloop_new();
+        QVERIFY(loop);
+        {
+            ducking::LoopWaker waker(loop);
+            waker.Wake();
+            const int bound = 2000000; // µs; the poll returns at once when woken
+            QCOMPARE(pa_mainloop_prepare(loop, bound), 0);
+            QVERIFY(pa_mainloop_poll(loop) > 0);
+            QVERIFY(pa_mainloop_dispatch(loop) > 0);
+            QCOMPARE(pa_mainloop_prepare(loop, 0), 0);
+            QCOMPARE(pa_mainloop_poll(loop), 0);
+            QCOMPARE(pa_mainloop_dispatch(loop), 0);
+        }
+        pa_mainloop_free(loop);
     }
 
     void recordReadsBackWhatWasWritten()
