@@ -2,6 +2,8 @@
 // program, the manual where the menu entry starts it, the entry that the desktop's own checker
 // accepts, the icon where desktops look for it, the man page, and a voice-over rendered by the
 // installed program through its installed synthesis process and media module.
+#include "support/TempFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -76,14 +78,11 @@ private slots:
 
         // The installed program finds its synthesis process and its media module where they were
         // installed, not beside the build: a voice-over is rendered.
-        const QString subtitles = prefix.filePath(QStringLiteral("titulky.txt"));
-        QFile file(subtitles);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("00:00:01:Dobr\xc3\xbd den\n");
-        file.close();
-        const QString output = prefix.filePath(QStringLiteral("hlas.wav"));
+        TempFiles files;
+        const std::string subtitles = files.Write("titulky.txt", "00:00:01:Dobrý den\n");
+        const QString output = QString::fromStdString(files.Path("hlas.wav"));
         QProcess render;
-        render.start(program, {QStringLiteral("--render"), subtitles, QStringLiteral("-o"), output});
+        render.start(program, {QStringLiteral("--render"), QString::fromStdString(subtitles), QStringLiteral("-o"), output});
         QVERIFY(render.waitForFinished(120000));
         QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
         QVERIFY(QFileInfo(output).size() > 0);
