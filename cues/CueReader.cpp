@@ -2,8 +2,9 @@
 
 #include "cues/CueBlockReader.h"
 #include "films/FilmFormat.h"
-#include "films/FilmReader.h"
 #include "films/Languages.h"
+#include "media/Media.h"
+#include "platform/rtl/SysUtils.h"
 #include "ui/Unit1.h"
 
 namespace cues {
@@ -12,7 +13,15 @@ namespace {
 
 TSubtitleFormat format = TSubtitleFormat::TimedLines;
 CueBlockReader blocks(ui::Subtitles);
-films::FilmReader film;
+// The film being read; none while the subtitles are a file of text, nor after a film failed to open.
+std::unique_ptr<films::FilmCues> film;
+
+films::FilmCues& Film()
+{
+    if (!film)
+        throw rtl::EInOutError(rtl::IoFileNotOpenForInput);
+    return *film;
+}
 
 bool ReadsBlocks()
 {
@@ -23,12 +32,12 @@ bool ReadsBlocks()
 
 void OpenSubtitles(const std::string& fileName)
 {
-    film.Close();
+    film.reset();
     ui::Subtitles.Open(fileName);
     // A file named as a film that is none is told so, not read as lines of text.
     if (films::LooksLikeFilm(ui::Subtitles.Head()) || films::NamedLikeFilm(fileName)) {
         format = TSubtitleFormat::Film;
-        film.Open(films::FilmInFile(ui::Subtitles.Descriptor()), films::DesktopPrimaryLanguage());
+        film = media::Loaded().OpenFilm(films::FilmInFile(ui::Subtitles.Descriptor()), films::DesktopPrimaryLanguage());
         return;
     }
     format = DetectSubtitleFormat(ui::Subtitles.Head());
@@ -43,7 +52,7 @@ TSubtitleFormat SubtitlesFormat()
 bool ReadCue()
 {
     if (format == TSubtitleFormat::Film)
-        return film.ReadCue(ui::PendingCue);
+        return Film().ReadCue(ui::PendingCue);
     if (ReadsBlocks())
         return blocks.ReadCue(ui::PendingCue);
     ui::Subtitles.ReadLine(ui::PendingCue.Text);
@@ -53,7 +62,7 @@ bool ReadCue()
 bool ReadNextCue()
 {
     if (format == TSubtitleFormat::Film)
-        return film.ReadCue(ui::PendingCue);
+        return Film().ReadCue(ui::PendingCue);
     if (ReadsBlocks())
         return blocks.ReadCue(ui::PendingCue);
     // The last cue needs no line after it to be spoken; at the end there is nothing to read on.
@@ -66,8 +75,8 @@ bool ReadNextCue()
 
 void SkipCuesBefore(int32_t position)
 {
-    if (format == TSubtitleFormat::Film)
-        film.SkipTo(position);
+    if (format == TSubtitleFormat::Film && film)
+        film->SkipTo(position);
 }
 
 void ParseCue()

@@ -197,6 +197,13 @@ size_t FilmReader::ChosenTrack() const
     return chosen_;
 }
 
+std::unique_ptr<FilmReader> FilmReader::Opened(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage)
+{
+    auto reader = std::make_unique<FilmReader>();
+    reader->Open(std::move(input), desktopLanguage);
+    return reader;
+}
+
 void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage)
 {
     Close();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cues/PendingCue.h"
+#include "films/FilmCues.h"
 #include "films/FilmInput.h"
 #include "films/FilmTracks.h"
 
@@ -25,10 +26,10 @@ class ReadAhead;
 // What one decoded subtitle of a track says, as a cue's text; empty when it says nothing.
 using CueTextMaker = std::function<std::string(const AVSubtitle&)>;
 
-class FilmReader {
+class FilmReader final : public FilmCues {
 public:
     FilmReader();
-    ~FilmReader();
+    ~FilmReader() override;
     FilmReader(const FilmReader&) = delete;
     FilmReader& operator=(const FilmReader&) = delete;
 
@@ -38,6 +39,8 @@ public:
     // one whose picture subtitles have no trained data to be recognised with; the reader is
     // then closed.
     void Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage);
+    // A reader with that film open, or the error Open raises.
+    static std::unique_ptr<FilmReader> Opened(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage);
     void Close();
     bool IsOpen() const;
 
@@ -49,12 +52,12 @@ public:
     // Reads the next cue of the track: its due time (ms from the film's start) and its text.
     // False, the cue unchanged, when the track has no cue left. Raises EInOutError 104 when no
     // film is open, and a Czech error when the film is damaged past hope from here on.
-    bool ReadCue(cues::TPendingCue& cue);
+    bool ReadCue(cues::TPendingCue& cue) override;
 
     // Moves the reading to the place in the film of that time, when it lies ahead: the next
     // cue read is then the first one due near that time (possibly a little before it). A film
     // that cannot seek is left where it was.
-    void SkipTo(int32_t filmMs);
+    void SkipTo(int32_t filmMs) override;
 
 private:
     struct Film;

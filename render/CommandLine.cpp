@@ -3,12 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/TtsEngine.h"
 #include "platform/sapi/VoiceProcess.h"
-#include "render/Output.h"
+#include "media/Media.h"
+#include "render/OutputName.h"
 #include "render/Render.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <atomic>
 #include <cerrno>
@@ -177,6 +174,9 @@ private:
 
 int Render(const Arguments& a)
 {
+    const media::Media& media = media::Loaded();
+    // FFmpeg's own warnings on a film's odd timestamps say nothing the user can act on.
+    media.QuietLog();
     const std::vector<sapi::EspeakVoice> voices = ListVoices();
     const sapi::EspeakVoice* voice = FindVoice(voices, a.voice);
     if (!voice)
@@ -205,7 +205,7 @@ int Render(const Arguments& a)
     const std::atomic<bool> never{false};
     ProgressLine progress;
     try {
-        render::Render(request, [&](double done) { progress(done); }, never);
+        media.Render(request, [&](double done) { progress(done); }, never);
     } catch (...) {
         progress.End();
         throw;
@@ -232,8 +232,6 @@ bool WantsCommandLine(int argc, char** argv)
 
 int RunCommandLine(int argc, char** argv)
 {
-    // FFmpeg's own warnings on a film's odd timestamps say nothing the user can act on.
-    av_log_set_level(AV_LOG_ERROR);
     Arguments a;
     try {
         a = Parse(argc, argv);

@@ -3,6 +3,8 @@
 // frames come, through FFmpeg's libraries.
 #pragma once
 
+#include "render/OutputName.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -20,12 +22,6 @@ struct SwrContext;
 }
 
 namespace render {
-
-// The container for an output name's extension ("wav", "flac", "ogg", "opus", "matroska"), or
-// empty when the extension is none of those the rendering writes.
-std::string ContainerForName(const std::string& fileName);
-// Whether the name asks for a copy of a film rather than a sound file.
-bool IsFilmName(const std::string& fileName);
 
 // The rate at which frames are handed to an encoder of a film copy's tracks.
 inline constexpr int kFilmTrackRate = 48000;

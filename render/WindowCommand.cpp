@@ -1,10 +1,11 @@
 #include "render/WindowCommand.h"
 
 #include "cues/CueReader.h"
+#include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/TtsEngine.h"
 #include "platform/win32/MprisWindow.h"
-#include "render/Output.h"
+#include "render/OutputName.h"
 #include "render/Render.h"
 #include "ui/Unit1.h"
 
@@ -77,12 +78,12 @@ public:
     }
 
     // Renders on a thread of its own while the dialog shows; raises what the rendering raised.
-    void Run(const Request& request)
+    void Run(const media::Media& media, const Request& request)
     {
         begun_ = std::chrono::steady_clock::now();
-        std::thread worker([this, &request] {
+        std::thread worker([this, &media, &request] {
             try {
-                Render(request, [this](double done) { done_ = done; }, cancelled_);
+                media.Render(request, [this](double done) { done_ = done; }, cancelled_);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 failure_ = std::current_exception();
@@ -133,6 +134,7 @@ private:
 void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDialog& filmDialog,
                    const std::string& subtitleFileName, const com::GUID& modeId, const sapi::Settings& settings)
 {
+    const media::Media& media = media::Loaded();
     Request request;
     request.voice = VoiceForMode(modeId, settings);
     if (!saveDialog.Execute())
@@ -153,7 +155,7 @@ void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDi
     }
     request.cues = ReadCuesKeepingPlace(subtitleFileName);
     ProgressForm progress(owner);
-    progress.Run(request);
+    progress.Run(media, request);
 }
 
 } // namespace render

@@ -14,7 +14,7 @@ root=$PWD
 bash scripts/install-deps.sh
 # Only what changed: after the test command, nothing. The build's own progress goes to stderr, so
 # that the package's path is all this prints.
-bash scripts/build.sh kavenor kavenor-voice >&2
+bash scripts/build.sh kavenor kavenor-voice kavenor-media >&2
 
 work=build/package
 rm -rf "$work"
@@ -23,8 +23,10 @@ mkdir -p "$stage"
 cp package/control package/changelog "$work/debian/"
 DESTDIR=$root/$stage cmake --install build --prefix /usr >/dev/null
 
-# Stripped as dh_strip does: the symbols the program exports for its tests stay dynamic.
-for binary in "$stage/usr/bin/kavenor" "$stage/usr/libexec/kavenor/kavenor-voice"; do
+# Stripped as dh_strip does: the symbols the program exports for its tests and its media module
+# stay dynamic.
+for binary in "$stage/usr/bin/kavenor" "$stage/usr/libexec/kavenor/kavenor-voice" \
+  "$stage/usr/lib/kavenor/kavenor-media.so"; do
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$binary"
 done
 
@@ -39,7 +41,7 @@ mkdir -p "$stage/DEBIAN"
 (
   cd "$work"
   dpkg-shlibdeps -Tdebian/kavenor.substvars debian/kavenor/usr/bin/kavenor \
-    debian/kavenor/usr/libexec/kavenor/kavenor-voice
+    debian/kavenor/usr/libexec/kavenor/kavenor-voice debian/kavenor/usr/lib/kavenor/kavenor-media.so
   dpkg-gencontrol -pkavenor -Tdebian/kavenor.substvars -Pdebian/kavenor
   cd debian/kavenor
   find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums

@@ -1,6 +1,9 @@
 // Installing the built program into a folder of the test's own, as a desktop program: the
 // program, the manual where the menu entry starts it, the entry that the desktop's own checker
-// accepts, the icon where desktops look for it, and the man page.
+// accepts, the icon where desktops look for it, the man page, and a voice-over rendered by the
+// installed program through its installed synthesis process and media module.
+#include "support/TempFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -70,6 +73,19 @@ private slots:
         QVERIFY(page.contains(QStringLiteral(".I ") + manual + '\n'));
         const QString voice = prefix.filePath(QStringLiteral("libexec/kavenor/kavenor\\-voice"));
         QVERIFY(page.contains(QStringLiteral(".I ") + voice + '\n'));
+        const QString media = prefix.filePath(QStringLiteral("lib/kavenor/kavenor\\-media.so"));
+        QVERIFY(page.contains(QStringLiteral(".I ") + media + '\n'));
+
+        // The installed program finds its synthesis process and its media module where they were
+        // installed, not beside the build: a voice-over is rendered.
+        TempFiles files;
+        const std::string subtitles = files.Write("titulky.txt", "00:00:01:Dobrý den\n");
+        const QString output = QString::fromStdString(files.Path("hlas.wav"));
+        QProcess render;
+        render.start(program, {QStringLiteral("--render"), QString::fromStdString(subtitles), QStringLiteral("-o"), output});
+        QVERIFY(render.waitForFinished(120000));
+        QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
+        QVERIFY(QFileInfo(output).size() > 0);
     }
 };
 

@@ -1,6 +1,6 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
 // dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks, the command line's answers, and that a
-// rendering that stops leaves nothing under the chosen name.
+// rendering that stops, or finds no media module, leaves nothing under the chosen name.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
@@ -302,6 +302,26 @@ private slots:
         const bool written = QFile::exists(QString::fromStdString(files.Path("out.wav")));
         QCOMPARE(written, exitCode == 0 && !arguments.contains("--help"));
         QVERIFY(!QFile::exists(QString::fromStdString(files.Path("out.mkv"))));
+    }
+
+    // A program that finds no media module beside it or where it is installed renders nothing
+    // and says why, in one line.
+    void withoutItsMediaModuleNothingIsRendered()
+    {
+        TempFiles files;
+        const std::string subtitles = files.Write("subs", "00:00:01:Dobrý den\n");
+        const QString program = QString::fromStdString(files.Path("kavenor"));
+        QVERIFY(QFile::copy(QStringLiteral(KAVENOR_PROGRAM), program));
+        const QString output = QString::fromStdString(files.Path("out.wav"));
+        QProcess run;
+        run.start(program, {"--render", QString::fromStdString(subtitles), "-o", output});
+        QVERIFY(run.waitForFinished(60000));
+        const QString err = QString::fromUtf8(run.readAllStandardError());
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run.exitCode() == 1, qPrintable(err));
+        QVERIFY2(err.contains("Knihovny pro filmy (FFmpeg a Tesseract) nelze načíst"), qPrintable(err));
+        QCOMPARE(err.count('\n'), 1);
+        QVERIFY(!QFile::exists(output));
     }
 };
 

@@ -1,7 +1,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cerrno>
+#include <climits>
 #include <optional>
+#include <unistd.h>
 
 namespace rtl {
 
@@ -99,6 +101,16 @@ int32_t StrToInt(const std::string& text)
     if (auto v = ParseInt(text))
         return *v;
     throw EConvertError("'" + text + "' is not a valid integer value");
+}
+
+std::string ProgramFolder()
+{
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return {};
+    const std::string path(self, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
 }
 
 } // namespace rtl

@@ -59,4 +59,8 @@ int IoErrorCodeFromErrno(int err);
 // digits; nothing may follow. Anything else raises "'%s' is not a valid integer value".
 int32_t StrToInt(const std::string& text);
 
+// The folder of the running program's own file, ending in '/' (ExtractFilePath(ParamStr(0))); empty
+// when it cannot be told.
+std::string ProgramFolder();
+
 } // namespace rtl

@@ -1,5 +1,6 @@
 #include "platform/sapi/VoiceProcess.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/sapi/VoiceOrder.h"
 
 #include <climits>
@@ -52,12 +53,9 @@ void TakeWakes(int wake)
 
 std::string FindVoiceProgram()
 {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
+    const std::string folder = rtl::ProgramFolder();
+    if (folder.empty())
         return {};
-    const std::string path(self, static_cast<size_t>(n));
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
     for (const std::string& candidate :
          {folder, folder + KAVENOR_VOICE_FROM_BIN + "/", folder + "../"}) {
         const std::string program = candidate + kVoiceProgram;

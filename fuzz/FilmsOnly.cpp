@@ -1,0 +1,35 @@
+// The media as targets that read cues without the window reach them: a film read by the film
+// reader; nothing here renders.
+#include "films/FilmReader.h"
+#include "media/Media.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace media {
+
+namespace {
+
+class FilmsOnly final : public Media {
+public:
+    std::unique_ptr<films::FilmCues> OpenFilm(std::unique_ptr<films::FilmInput> input,
+                                              std::string_view desktopLanguage) const override
+    {
+        return films::FilmReader::Opened(std::move(input), desktopLanguage);
+    }
+
+    void Render(const render::Request&, const render::Progress&, const std::atomic<bool>&) const override
+    {
+        throw rtl::Exception("No rendering in a fuzz target");
+    }
+
+    void QuietLog() const override {}
+};
+
+} // namespace
+
+const Media& Loaded()
+{
+    static const FilmsOnly media;
+    return media;
+}
+
+} // namespace media
