@@ -157,6 +157,7 @@ struct FilmDucker::Impl {
     bool noStreamMemory = false;
     std::list<Op> ops;
     std::vector<std::pair<std::string, DuckRecord>> leftBehind;
+    bool streamsListed = false; // every stream the server had at connection is known
     bool recordChanged = false;
     bool signalsOn = false;
     int signalled = 0;
@@ -175,11 +176,12 @@ struct FilmDucker::Impl {
     bool SetVolume(uint32_t index, Stream& s, const pa_cvolume& volume);
     void RememberUserLevel(const Stream& s);
     void ReadEntries();
-    void PutBackLeftBehindEntries();
-    void AdoptLeftBehind(uint32_t index, Stream& s, const pa_cvolume& now);
+    void PutBackLeftBehind(pid_t player);
+    void PutBackLeftBehindEntries(pid_t player);
+    void AdoptLeftBehind(uint32_t index, Stream& s, pid_t player);
     void SaveRecord();
     bool RecordFolderFit();
-    bool FollowedPlayersOwn(const LoweredStream& r, uint32_t index, const Stream& s);
+    bool FollowedPlayersOwn(const LoweredStream& r, uint32_t index, const Stream& s, pid_t player) const;
     int InFlight() const { return static_cast<int>(ops.size()); }
 
     static void StateChanged(pa_context* c, void* self);
@@ -283,6 +285,8 @@ void FilmDucker::Impl::Drop()
     // The server has gone, and with it every stream and every level set on it.
     ops.clear();
     streams.clear();
+    streamsListed = false;
+    leftBehind.clear(); // read again from the folder once connected
     entries.clear();
     cookie.clear();
     recordChanged = true;
@@ -317,9 +321,10 @@ void FilmDucker::Impl::ServerInfo(pa_context* c, const pa_server_info* info, voi
     char cookie[16];
     std::snprintf(cookie, sizeof cookie, "%08x", info->cookie);
     impl->cookie = cookie;
-    // What a run killed while the film was lowered left behind is put back first: its streams
-    // are known by the time the list below comes, so their lowered level is not taken for the
-    // user's. A record of another run of the server names streams that are gone.
+    // What a run killed while the film was lowered left behind is put back first, once the list
+    // below has come and the player is followed: before anything is lowered, so that the level
+    // it left is not taken for the user's. A record of another run of the server names streams
+    // that are gone.
     if (impl->RecordFolderFit()) {
         for (const std::string& path : RecordsLeftBehind(impl->folder)) {
             auto record = ReadRecord(path);
@@ -360,25 +365,34 @@ void FilmDucker::Impl::EntryRead(pa_context*, const pa_ext_stream_restore_info* 
 
 // What a record names is the followed player's own stream, as the server knows it now: a record
 // is no reason to change another program's level.
-bool FilmDucker::Impl::FollowedPlayersOwn(const LoweredStream& r, uint32_t index, const Stream& s)
+bool FilmDucker::Impl::FollowedPlayersOwn(const LoweredStream& r, uint32_t index, const Stream& s,
+                                          pid_t player) const
 {
-    pid_t player;
-    {
-        std::lock_guard lock(mutex);
-        player = static_cast<pid_t>(playerProcess);
-    }
     return r.index == index && r.process != 0 && s.local && s.process == static_cast<pid_t>(r.process) &&
            player != 0 && PlaysFor(s.process, player);
 }
 
-void FilmDucker::Impl::PutBackLeftBehindEntries()
+void FilmDucker::Impl::PutBackLeftBehind(pid_t player)
+{
+    if (leftBehind.empty() || !streamsListed || player == 0)
+        return;
+    for (auto& [index, s] : streams)
+        AdoptLeftBehind(index, s, player);
+    PutBackLeftBehindEntries(player);
+    // Whatever the records said is now in hand: they have done their work.
+    for (const auto& [path, record] : leftBehind)
+        std::remove(path.c_str());
+    leftBehind.clear();
+}
+
+void FilmDucker::Impl::PutBackLeftBehindEntries(pid_t player)
 {
     for (const auto& [path, record] : leftBehind) {
         for (const LoweredStream& s : record.streams) {
             auto stream = streams.find(s.index);
             auto entry = entries.find(s.restoreId);
             if (s.restoreId.empty() || stream == streams.end() || stream->second.restoreId != s.restoreId ||
-                !FollowedPlayersOwn(s, s.index, stream->second) || entry == entries.end() ||
+                !FollowedPlayersOwn(s, s.index, stream->second, player) || entry == entries.end() ||
                 entry->second.volume.channels == 0)
                 continue;
             pa_ext_stream_restore_info info{};
@@ -400,14 +414,14 @@ void FilmDucker::Impl::PutBackLeftBehindEntries()
     }
 }
 
-void FilmDucker::Impl::AdoptLeftBehind(uint32_t index, Stream& s, const pa_cvolume& now)
+void FilmDucker::Impl::AdoptLeftBehind(uint32_t index, Stream& s, pid_t player)
 {
     for (const auto& [path, record] : leftBehind) {
         for (const LoweredStream& r : record.streams) {
-            if (r.level.size() != now.channels || !FollowedPlayersOwn(r, index, s))
+            if (r.level.size() != s.set.channels || !FollowedPlayersOwn(r, index, s, player))
                 continue;
             const pa_cvolume user = RecordedLevel(r);
-            const pa_volume_t level = pa_cvolume_max(&now);
+            const pa_volume_t level = pa_cvolume_max(&s.set);
             if (level < r.floor || level >= pa_cvolume_max(&user))
                 continue; // the user set it since: it stays
             s.user = user;
@@ -424,15 +438,10 @@ void FilmDucker::Impl::ListInfo(pa_context* c, const pa_sink_input_info* info, i
         StreamInfo(c, info, 0, self);
         return;
     }
-    if (eol == 0)
-        return;
     // The streams the records name are known now, whose they are included; the server's memory
     // has been read before them.
-    impl->PutBackLeftBehindEntries();
-    // Whatever the records said is now in hand: they have done their work.
-    for (const auto& [path, record] : impl->leftBehind)
-        std::remove(path.c_str());
-    impl->leftBehind.clear();
+    if (eol > 0)
+        impl->streamsListed = true;
 }
 
 void FilmDucker::Impl::StreamInfo(pa_context*, const pa_sink_input_info* info, int eol, void* self)
@@ -462,7 +471,6 @@ void FilmDucker::Impl::Learn(const pa_sink_input_info& info)
     s.writable = s.writable && info.volume_writable;
     if (fresh) {
         s.user = s.set = info.volume;
-        AdoptLeftBehind(info.index, s, info.volume);
         return;
     }
     // Our own change is told by its reply, which comes first.
@@ -551,6 +559,7 @@ void FilmDucker::Impl::Apply(double db, pid_t player)
 {
     if (!context || pa_context_get_state(context) != PA_CONTEXT_READY)
         return;
+    PutBackLeftBehind(player);
     // Going down from the film's own level: the user's memory settings as they are now, read
     // before the first step's reply asks for them.
     if (db != 0.0 && lastDb == 0.0)
