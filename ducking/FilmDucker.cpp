@@ -71,6 +71,17 @@ std::string HostName()
     return name;
 }
 
+// The user's level a record tells of, never above the film's own full level: a stream of the
+// film was never raised.
+pa_cvolume RecordedLevel(const LoweredStream& r)
+{
+    pa_cvolume level{};
+    level.channels = static_cast<uint8_t>(r.level.size());
+    for (size_t i = 0; i < r.level.size(); ++i)
+        level.values[i] = std::min<pa_volume_t>(r.level[i], PA_VOLUME_NORM);
+    return level;
+}
+
 pa_cvolume Scaled(const pa_cvolume& user, double db)
 {
     if (db == 0.0)
@@ -146,6 +157,7 @@ struct FilmDucker::Impl {
     bool noStreamMemory = false;
     std::list<Op> ops;
     std::vector<std::pair<std::string, DuckRecord>> leftBehind;
+    bool streamsListed = false; // every stream the server had at connection is known
     bool recordChanged = false;
     bool signalsOn = false;
     int signalled = 0;
@@ -164,9 +176,12 @@ struct FilmDucker::Impl {
     bool SetVolume(uint32_t index, Stream& s, const pa_cvolume& volume);
     void RememberUserLevel(const Stream& s);
     void ReadEntries();
-    void PutBackLeftBehindEntries();
-    void AdoptLeftBehind(uint32_t index, Stream& s, const pa_cvolume& now);
+    void PutBackLeftBehind(pid_t player);
+    void PutBackLeftBehindEntries(pid_t player);
+    void AdoptLeftBehind(uint32_t index, Stream& s, pid_t player);
     void SaveRecord();
+    bool RecordFolderFit();
+    bool FollowedPlayersOwn(const LoweredStream& r, uint32_t index, const Stream& s, pid_t player) const;
     int InFlight() const { return static_cast<int>(ops.size()); }
 
     static void StateChanged(pa_context* c, void* self);
@@ -270,6 +285,8 @@ void FilmDucker::Impl::Drop()
     // The server has gone, and with it every stream and every level set on it.
     ops.clear();
     streams.clear();
+    streamsListed = false;
+    leftBehind.clear(); // read again from the folder once connected
     entries.clear();
     cookie.clear();
     recordChanged = true;
@@ -304,14 +321,14 @@ void FilmDucker::Impl::ServerInfo(pa_context* c, const pa_server_info* info, voi
     char cookie[16];
     std::snprintf(cookie, sizeof cookie, "%08x", info->cookie);
     impl->cookie = cookie;
-    // What a run killed while the film was lowered left behind is put back first: its streams
-    // are known by the time the list below comes, so their lowered level is not taken for the
-    // user's.
-    if (!impl->folder.empty()) {
+    // What a run killed while the film was lowered left behind is put back first, once the list
+    // below has come and the player is followed: before anything is lowered, so that the level
+    // it left is not taken for the user's. A record of another run of the server names streams
+    // that are gone.
+    if (impl->RecordFolderFit()) {
         for (const std::string& path : RecordsLeftBehind(impl->folder)) {
-            std::ifstream in(path);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (auto record = ParseRecord(text))
+            auto record = ReadRecord(path);
+            if (record && record->serverCookie == impl->cookie)
                 impl->leftBehind.emplace_back(path, std::move(*record));
             else
                 std::remove(path.c_str());
@@ -337,10 +354,8 @@ void FilmDucker::Impl::EntryRead(pa_context*, const pa_ext_stream_restore_info* 
         impl->noStreamMemory = true; // the server keeps no levels: nothing to keep from it
         return;
     }
-    if (eol > 0) {
-        impl->PutBackLeftBehindEntries();
+    if (eol > 0)
         return;
-    }
     Entry& e = impl->entries[info->name];
     e.hasDevice = info->device && *info->device;
     e.device = e.hasDevice ? info->device : "";
@@ -348,25 +363,48 @@ void FilmDucker::Impl::EntryRead(pa_context*, const pa_ext_stream_restore_info* 
     e.volume = info->volume;
 }
 
-void FilmDucker::Impl::PutBackLeftBehindEntries()
+// What a record names is the followed player's own stream, as the server knows it now: a record
+// is no reason to change another program's level.
+bool FilmDucker::Impl::FollowedPlayersOwn(const LoweredStream& r, uint32_t index, const Stream& s,
+                                          pid_t player) const
+{
+    return r.index == index && r.process != 0 && s.local && s.process == static_cast<pid_t>(r.process) &&
+           player != 0 && PlaysFor(s.process, player);
+}
+
+void FilmDucker::Impl::PutBackLeftBehind(pid_t player)
+{
+    if (leftBehind.empty() || !streamsListed || player == 0)
+        return;
+    for (auto& [index, s] : streams)
+        AdoptLeftBehind(index, s, player);
+    PutBackLeftBehindEntries(player);
+    // Whatever the records said is now in hand: they have done their work.
+    for (const auto& [path, record] : leftBehind)
+        std::remove(path.c_str());
+    leftBehind.clear();
+}
+
+void FilmDucker::Impl::PutBackLeftBehindEntries(pid_t player)
 {
     for (const auto& [path, record] : leftBehind) {
         for (const LoweredStream& s : record.streams) {
+            auto stream = streams.find(s.index);
             auto entry = entries.find(s.restoreId);
-            if (s.restoreId.empty() || entry == entries.end() || entry->second.volume.channels == 0)
-                continue;
-            const pa_volume_t remembered = pa_cvolume_max(&entry->second.volume);
-            const pa_volume_t user = *std::max_element(s.level.begin(), s.level.end());
-            // Only a level between ours and the user's was learnt from us.
-            if (remembered < s.floor || remembered >= user)
+            if (s.restoreId.empty() || stream == streams.end() || stream->second.restoreId != s.restoreId ||
+                !FollowedPlayersOwn(s, s.index, stream->second, player) || entry == entries.end() ||
+                entry->second.volume.channels == 0)
                 continue;
             pa_ext_stream_restore_info info{};
+            info.volume = RecordedLevel(s);
+            const pa_volume_t remembered = pa_cvolume_max(&entry->second.volume);
+            // Only a level between ours and the user's was learnt from us.
+            if (remembered < s.floor || remembered >= pa_cvolume_max(&info.volume))
+                continue;
             info.name = s.restoreId.c_str();
             if (!pa_channel_map_parse(&info.channel_map, s.channelMap.c_str()) ||
                 info.channel_map.channels != s.level.size())
                 continue;
-            info.volume.channels = static_cast<uint8_t>(s.level.size());
-            std::copy(s.level.begin(), s.level.end(), info.volume.values);
             info.device = entry->second.hasDevice ? entry->second.device.c_str() : nullptr;
             info.mute = entry->second.mute;
             if (pa_operation* op = pa_ext_stream_restore_write(context, PA_UPDATE_REPLACE, &info, 1, 0, nullptr, nullptr))
@@ -376,20 +414,17 @@ void FilmDucker::Impl::PutBackLeftBehindEntries()
     }
 }
 
-void FilmDucker::Impl::AdoptLeftBehind(uint32_t index, Stream& s, const pa_cvolume& now)
+void FilmDucker::Impl::AdoptLeftBehind(uint32_t index, Stream& s, pid_t player)
 {
     for (const auto& [path, record] : leftBehind) {
-        if (record.serverCookie != cookie)
-            continue;
         for (const LoweredStream& r : record.streams) {
-            if (r.index != index || r.level.size() != now.channels)
+            if (r.level.size() != s.set.channels || !FollowedPlayersOwn(r, index, s, player))
                 continue;
-            const pa_volume_t user = *std::max_element(r.level.begin(), r.level.end());
-            const pa_volume_t level = pa_cvolume_max(&now);
-            if (level < r.floor || level >= user)
+            const pa_cvolume user = RecordedLevel(r);
+            const pa_volume_t level = pa_cvolume_max(&s.set);
+            if (level < r.floor || level >= pa_cvolume_max(&user))
                 continue; // the user set it since: it stays
-            s.user.channels = now.channels;
-            std::copy(r.level.begin(), r.level.end(), s.user.values);
+            s.user = user;
             s.lowered = true; // put back by the next step, as any lowered stream
             recordChanged = true;
         }
@@ -403,12 +438,10 @@ void FilmDucker::Impl::ListInfo(pa_context* c, const pa_sink_input_info* info, i
         StreamInfo(c, info, 0, self);
         return;
     }
-    if (eol == 0)
-        return;
-    // Whatever the records said is now in hand: they have done their work.
-    for (const auto& [path, record] : impl->leftBehind)
-        std::remove(path.c_str());
-    impl->leftBehind.clear();
+    // The streams the records name are known now, whose they are included; the server's memory
+    // has been read before them.
+    if (eol > 0)
+        impl->streamsListed = true;
 }
 
 void FilmDucker::Impl::StreamInfo(pa_context*, const pa_sink_input_info* info, int eol, void* self)
@@ -438,7 +471,6 @@ void FilmDucker::Impl::Learn(const pa_sink_input_info& info)
     s.writable = s.writable && info.volume_writable;
     if (fresh) {
         s.user = s.set = info.volume;
-        AdoptLeftBehind(info.index, s, info.volume);
         return;
     }
     // Our own change is told by its reply, which comes first.
@@ -527,6 +559,7 @@ void FilmDucker::Impl::Apply(double db, pid_t player)
 {
     if (!context || pa_context_get_state(context) != PA_CONTEXT_READY)
         return;
+    PutBackLeftBehind(player);
     // Going down from the film's own level: the user's memory settings as they are now, read
     // before the first step's reply asks for them.
     if (db != 0.0 && lastDb == 0.0)
@@ -576,10 +609,26 @@ void FilmDucker::Impl::RestoreAll()
     }
 }
 
+// Another user's folder is said once and given up: the film is lowered all the same, with no
+// record of it.
+bool FilmDucker::Impl::RecordFolderFit()
+{
+    if (folder.empty())
+        return false;
+    if (OwnFolder(folder))
+        return true;
+    std::fprintf(stderr,
+                 "Kavenor: %s is not this user's own folder; no record of the film's level is kept "
+                 "there, nor read from it\n",
+                 folder.c_str());
+    folder.clear();
+    return false;
+}
+
 void FilmDucker::Impl::SaveRecord()
 {
     recordChanged = false;
-    if (folder.empty())
+    if (!RecordFolderFit())
         return;
     DuckRecord record;
     record.serverCookie = cookie;
@@ -588,6 +637,7 @@ void FilmDucker::Impl::SaveRecord()
             continue;
         LoweredStream r;
         r.index = index;
+        r.process = static_cast<uint32_t>(s.process);
         char map[PA_CHANNEL_MAP_SNPRINT_MAX];
         r.channelMap = pa_channel_map_snprint(map, sizeof map, &s.map);
         r.level.assign(s.user.values, s.user.values + s.user.channels);

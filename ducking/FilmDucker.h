@@ -19,8 +19,8 @@ public:
 
     // Connects in the background to the sound server every client of this process uses (none is
     // started for it) and first puts back what records in `recordFolder` of runs that were
-    // killed say they left lowered; keeps its own record there while it lowers anything. An
-    // empty folder keeps no record.
+    // killed say they left lowered (the followed player's streams alone); keeps its own record
+    // there while it lowers anything. An empty folder keeps no record, nor does another user's.
     explicit FilmDucker(std::string recordFolder, DuckShape shape = {});
     // Puts everything back, as Restore, and ends.
     ~FilmDucker();

@@ -29,6 +29,12 @@ if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ "$(id -u)" -
   desktop=yes
 fi
 
+# Another run may be installing, building or making the film at the same time: one at a time
+# relinks the program and writes the film, and the other finds them made. The sessions
+# themselves run side by side.
+mkdir -p build
+exec 9>build/.run.lock
+flock 9
 if [ -n "$desktop" ]; then
   bash scripts/install-deps.sh vlc vlc-l10n
 else
@@ -52,7 +58,8 @@ fi
 
 # The film: a dark picture with the film's clock in a corner and each line's text from its due
 # time to the next line's (the last one for four seconds). No sound track: an encoder's priming
-# delay would shift every timestamp.
+# delay would shift every timestamp. The texts' files are named relative to their folder, so
+# that no path needs escaping in the filter graph (a `,` or `:` in it would end an option).
 make_film() {
   local subtitles=$1 film=$2 texts=$3
   local font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
@@ -70,12 +77,12 @@ make_film() {
   for ((i = 0; i < n; i++)); do
     from=${due[i]}
     to=$((i + 1 < n ? due[i + 1] : from + 4))
-    filters+=("drawtext=fontfile=$font:textfile=$texts/$((i + 1)).txt:fontcolor=white:fontsize=26:x=(w-text_w)/2:y=h-90:enable='gte(t,$from)*lt(t,$to)'")
+    filters+=("drawtext=fontfile=$font:textfile=$((i + 1)).txt:fontcolor=white:fontsize=26:x=(w-text_w)/2:y=h-90:enable='gte(t,$from)*lt(t,$to)'")
   done
   filters+=("drawtext=fontfile=$font:text='%{pts\\:hms}':fontcolor=gray:fontsize=18:x=12:y=12")
   local IFS=,
-  ffmpeg -v error -y -f lavfi -i "color=c=0x1d2630:s=640x360:r=25:d=$((due[n - 1] + 5))" \
-    -vf "${filters[*]}" -c:v mpeg4 -q:v 4 -g 25 "$film"
+  (cd "$texts" && ffmpeg -v error -y -f lavfi -i "color=c=0x1d2630:s=640x360:r=25:d=$((due[n - 1] + 5))" \
+    -vf "${filters[*]}" -c:v mpeg4 -q:v 4 -g 25 "$film")
 }
 
 subtitles=$repo/sample/ukazka.txt
@@ -86,6 +93,7 @@ if [ ! -s "$film" ] || [ "$subtitles" -nt "$film" ]; then
 fi
 ln -sf "$subtitles" "$folder/ukazka.txt"
 [ -f "$repo/kavenor.txt" ] && ln -sf "$repo/kavenor.txt" "$folder/kavenor.txt"
+exec 9>&-
 
 if [ -z "$desktop" ]; then
   echo "No desktop here (no display, or running as root): the session runs by itself on private services."

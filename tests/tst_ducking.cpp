@@ -1,6 +1,7 @@
 // The film lowered under the voice, on real parts: a private PulseAudio with a null sink and its
 // stream memory, mpv playing a film with a steady tone to it, the program's window with the
 // espeak-ng voice speaking lines. The player's stream level is read from the server over time.
+#include "ducking/DuckRecord.h"
 #include "ducking/Ducking.h"
 #include "ducking/DuckingSetting.h"
 #include "platform/sapi/SpeechEngine.h"
@@ -19,8 +20,10 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 using testsupport::SinkInputOf;
@@ -218,6 +221,77 @@ private slots:
         QTest::qWait(300); // lowered all the way: the level rests
         // Another stream of the same kind, as the player makes when its film starts anew: the
         // server's memory gives it the level it learnt.
+        MpvPlayer another(film_, MpvPlayer::Sound::ToSoundServer);
+        QVERIFY(another.Ready());
+        QVERIFY(another.Play());
+        QTRY_VERIFY_WITH_TIMEOUT(SinkInputOf(another.ProcessId()).has_value(), kBoundMs);
+        QCOMPARE(SinkInputOf(another.ProcessId())->Db(), userDb_);
+    }
+
+    // Records of ended runs that no run of the program wrote as they read: the next start puts
+    // back the followed player's own stream alone, never above its full level, and nothing on
+    // the word of a record of another run of the server.
+    void recordPutsBackOnlyThePlayersOwnStream_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("another program's stream at 200 %") << "other";
+        QTest::newRow("another run of the server") << "cookie";
+        QTest::newRow("the player's stream at 200 %") << "loud";
+    }
+    void recordPutsBackOnlyThePlayersOwnStream()
+    {
+        QFETCH(QString, record);
+        // What a record holds, from the program's own while the film is lowered.
+        Speak(kLongLine);
+        QVERIFY(Lowered(Watch(Lowered)));
+        const std::string folder = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + "/kavenor";
+        auto own = ducking::ReadRecord(ducking::RecordPath(folder));
+        QVERIFY(own && own->streams.size() == 1);
+        ui::End();
+        QVERIFY(Back(Watch(Back)));
+
+        // Another program's stream, at 30 %.
+        QProcess other;
+        other.start(QStringLiteral("sh"), {"-c", "exec pacat --raw --volume=19661 --client-name=other </dev/zero"});
+        QVERIFY(other.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(SinkInputOf(other.processId()).has_value(), kBoundMs);
+        const auto before = *SinkInputOf(other.processId());
+
+        ducking::DuckRecord forged = *own;
+        ducking::LoweredStream& stream = forged.streams.front();
+        stream.floor = 0;
+        if (record == "other") {
+            stream.index = before.index;
+            stream.process = uint32_t(other.processId());
+            stream.channelMap = "front-left,front-right";
+            stream.level = {2 * 65536, 2 * 65536};
+            stream.restoreId = "sink-input-by-application-name:other";
+        } else if (record == "cookie") {
+            forged.serverCookie = forged.serverCookie == "00000000" ? "00000001" : "00000000";
+            stream.level.assign(stream.level.size(), 65536);
+        } else {
+            stream.level.assign(stream.level.size(), 2 * 65536);
+        }
+        // Left by a run that has ended: no process of the program has that number.
+        const std::string path = folder + "/ducked-1-kavenor";
+        std::ofstream(path) << ducking::FormatRecord(forged);
+        QVERIFY(ui::StartUp());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QString::fromStdString(path)), kBoundMs); // it has been read
+
+        if (record == "loud") {
+            QTRY_VERIFY_WITH_TIMEOUT(Below().value_or(0.0) > 0.0, kBoundMs);
+            QTest::qWait(500);
+            QCOMPARE(SinkInputOf(player_->ProcessId())->volume.front(), uint32_t(65536));
+            return;
+        }
+        QTest::qWait(1500); // far longer than a level takes to be set
+        QCOMPARE(SinkInputOf(other.processId())->volume, before.volume);
+        QCOMPARE(*Below(), 0.0);
+        // Nor is the level remembered for the player's next stream rewritten.
         MpvPlayer another(film_, MpvPlayer::Sound::ToSoundServer);
         QVERIFY(another.Ready());
         QVERIFY(another.Play());

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ducking::DuckLevel;
@@ -153,15 +154,16 @@ private slots:
     {
         ducking::DuckRecord record;
         record.serverCookie = "0a1b2c3d";
-        record.streams.push_back({7, "front-left,front-right", {52428, 52000}, 13000,
+        record.streams.push_back({7, 4242, "front-left,front-right", {52428, 52000}, 13000,
                                   "sink-input-by-application-name:Firefox Web Browser"});
-        record.streams.push_back({12, "mono", {65536}, 16383, ""});
+        record.streams.push_back({12, 77, "mono", {65536}, 16383, ""});
         const auto read = ducking::ParseRecord(ducking::FormatRecord(record));
         QVERIFY(read);
         QCOMPARE(read->serverCookie, record.serverCookie);
         QCOMPARE(read->streams.size(), size_t(2));
         for (size_t i = 0; i < 2; ++i) {
             QCOMPARE(read->streams[i].index, record.streams[i].index);
+            QCOMPARE(read->streams[i].process, record.streams[i].process);
             QCOMPARE(read->streams[i].channelMap, record.streams[i].channelMap);
             QCOMPARE(read->streams[i].level, record.streams[i].level);
             QCOMPARE(read->streams[i].floor, record.streams[i].floor);
@@ -173,11 +175,13 @@ private slots:
     {
         QTest::addColumn<std::string>("text");
         QTest::newRow("empty") << std::string();
-        QTest::newRow("no server line") << std::string("stream 1 mono 10 1 100 x\n");
-        QTest::newRow("fewer levels than channels") << std::string("server 1\nstream 1 mono 10 2 100\n");
-        QTest::newRow("no channels") << std::string("server 1\nstream 1 mono 10 0 x\n");
-        QTest::newRow("not a number") << std::string("server 1\nstream one mono 10 1 100 x\n");
-        QTest::newRow("cut short") << std::string("server 1\nstream 1 mono\n");
+        QTest::newRow("no server line") << std::string("stream 1 9 mono 10 1 100 x\n");
+        QTest::newRow("no server named") << std::string("server \nstream 1 9 mono 10 1 100 x\n");
+        QTest::newRow("fewer levels than channels") << std::string("server 1\nstream 1 9 mono 10 2 100\n");
+        QTest::newRow("no channels") << std::string("server 1\nstream 1 9 mono 10 0 x\n");
+        QTest::newRow("not a number") << std::string("server 1\nstream one 9 mono 10 1 100 x\n");
+        QTest::newRow("no process") << std::string("server 1\nstream 1 mono 10 1 100 x\n");
+        QTest::newRow("cut short") << std::string("server 1\nstream 1 9 mono\n");
     }
     void damagedRecordIsRefused()
     {
@@ -189,7 +193,7 @@ private slots:
     {
         QTemporaryDir folder;
         const std::string path = folder.path().toStdString();
-        ducking::DuckRecord record{"1", {{1, "mono", {65536}, 16000, ""}}};
+        ducking::DuckRecord record{"1", {{1, 9, "mono", {65536}, 16000, ""}}};
         ducking::WriteRecord(path, record); // this process's own: it runs
         // Process 1 runs, but it is not the program that wrote the record.
         std::ofstream(path + "/ducked-1-kavenor") << ducking::FormatRecord(record);
@@ -206,6 +210,91 @@ private slots:
         QCOMPARE(left, std::vector<std::string>{path + "/ducked-1-kavenor"});
         ducking::WriteRecord(path, {"1", {}}); // nothing lowered: no record
         QVERIFY(!QFile::exists(QString::fromStdString(ducking::RecordPath(path))));
+    }
+
+    // The record holds the sound server's cookie and is trusted at the next start: it is kept
+    // where no other user can read it, put files beside it or have it written through a link.
+    void recordIsKeptForThisUserAlone_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("not there yet") << "absent" << true;
+        QTest::newRow("this user's, open to all") << "open" << true;
+        QTest::newRow("another user's, made first") << "other" << false;
+        QTest::newRow("a link to a folder") << "link" << false;
+    }
+    void recordIsKeptForThisUserAlone()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, kept);
+        if (folder == "other" && geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QTemporaryDir dir;
+        const std::string base = dir.path().toStdString();
+        const std::string records = base + "/kavenor";
+        const std::string victim = base + "/victim"; // a file of the user's
+        std::ofstream(victim) << "the user's own";
+        if (folder == "link") {
+            QCOMPARE(mkdir((base + "/elsewhere").c_str(), 0700), 0);
+            QCOMPARE(symlink((base + "/elsewhere").c_str(), records.c_str()), 0);
+        } else if (folder != "absent") {
+            QCOMPARE(mkdir(records.c_str(), 0700), 0);
+            QCOMPARE(chmod(records.c_str(), 0777), 0);
+            // What another user could plant there: links where the record is written.
+            QCOMPARE(symlink(victim.c_str(), (ducking::RecordPath(records) + ".new").c_str()), 0);
+            QCOMPARE(symlink(victim.c_str(), ducking::RecordPath(records).c_str()), 0);
+            if (folder == "other")
+                QCOMPARE(lchown(records.c_str(), 65534, 65534), 0);
+        }
+        QCOMPARE(ducking::OwnFolder(records), kept);
+        const ducking::DuckRecord record{"0a1b2c3d", {{1, 9, "mono", {65536}, 16000, ""}}};
+        ducking::WriteRecord(records, record);
+        std::ifstream in(victim);
+        std::string text;
+        std::getline(in, text);
+        QCOMPARE(text, std::string("the user's own"));
+        struct stat status {};
+        const bool written = lstat(ducking::RecordPath(records).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+        QCOMPARE(written, kept);
+        if (!kept)
+            return;
+        QCOMPARE(status.st_mode & 0777, 0600u);
+        QCOMPARE(lstat(records.c_str(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0700u);
+        const auto read = ducking::ReadRecord(ducking::RecordPath(records));
+        QVERIFY(read);
+        QCOMPARE(read->serverCookie, record.serverCookie);
+    }
+
+    // A record is believed only from a regular file of the user's own.
+    void recordIsReadFromTheUsersOwnFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("the user's") << "own" << true;
+        QTest::newRow("a link to the user's") << "link" << false;
+        QTest::newRow("another user's") << "other" << false;
+        QTest::newRow("a named pipe") << "pipe" << false;
+    }
+    void recordIsReadFromTheUsersOwnFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, read);
+        if (file == "other" && geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        QTemporaryDir dir;
+        const std::string own = dir.filePath("own").toStdString();
+        const std::string path = dir.filePath("record").toStdString();
+        std::ofstream(own) << ducking::FormatRecord({"0a1b2c3d", {{1, 9, "mono", {65536}, 16000, ""}}});
+        if (file == "own" || file == "other")
+            QCOMPARE(rename(own.c_str(), path.c_str()), 0);
+        if (file == "other")
+            QCOMPARE(chown(path.c_str(), 65534, 65534), 0);
+        if (file == "link")
+            QCOMPARE(symlink(own.c_str(), path.c_str()), 0);
+        if (file == "pipe")
+            QCOMPARE(mkfifo(path.c_str(), 0600), 0); // never waited on
+        QCOMPARE(ducking::ReadRecord(path).has_value(), read);
     }
 
     void settingIsKeptInTheConfigurationFolder()

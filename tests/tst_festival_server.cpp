@@ -4,6 +4,8 @@
 
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -106,6 +108,42 @@ private slots:
         const Listener other;
         QVERIFY(other.Port() != 0);
         QVERIFY(!sapi::ServeFestival(other.Port()));
+        QVERIFY(sapi::PortIsThisUsers(other.Port()));
+    }
+
+    // Another user's program on the module's port before this one came: the module would send
+    // that program this user's texts, so no Festival voice is to be offered.
+    void portTakenByAnotherUserIsNotThisUsers()
+    {
+        if (geteuid() != 0)
+            QSKIP("only root can listen as another user");
+        if (access("/usr/lib/speech-dispatcher-modules/sd_festival", X_OK) != 0)
+            QSKIP("Speech Dispatcher's Festival module is not installed");
+        QProcess other;
+        other.start(QStringLiteral("setpriv"),
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                     "import socket, sys\n"
+                     "s = socket.socket()\n"
+                     "s.bind(('127.0.0.1', 0))\n"
+                     "s.listen()\n"
+                     "print(s.getsockname()[1], flush=True)\n"
+                     "sys.stdin.read()\n"});
+        QVERIFY(other.waitForReadyRead(30000));
+        const int port = other.readLine().trimmed().toInt();
+        QVERIFY(port != 0);
+        QVERIFY(!sapi::PortIsThisUsers(port));
+        // The module's port, as a user's own configuration sets it.
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath("speech-dispatcher/modules"));
+        QFile conf(config.filePath("speech-dispatcher/modules/festival.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QByteArray("FestivalServerPort ") + QByteArray::number(port) + "\n");
+        conf.close();
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QVERIFY(!sapi::ServeFestivalForSpeechDispatcher());
+        qunsetenv("XDG_CONFIG_HOME");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished());
     }
 };
 

@@ -141,6 +141,16 @@ bool FromThisUser(int connection)
     return SocketOwner(peer, self) == getuid();
 }
 
+// The user of the program listening on the port for connections to the loopback address, bound
+// there or to every address; nothing when no such socket is in the table.
+std::optional<uid_t> ListenerOwner(int port)
+{
+    for (const in_addr_t host : {INADDR_LOOPBACK, INADDR_ANY})
+        if (const auto owner = SocketOwner(Address(host, port), Address(INADDR_ANY, 0)))
+            return owner;
+    return std::nullopt;
+}
+
 std::string Password()
 {
     unsigned char bytes[16];
@@ -328,13 +338,36 @@ bool ServeFestival(int port)
     return true;
 }
 
-void ServeFestivalForSpeechDispatcher()
+bool PortIsThisUsers(int port)
+{
+    if (const auto owner = ListenerOwner(port))
+        return *owner == getuid();
+    // Not in the table of IPv4 sockets, yet it may answer: an IPv6 socket takes IPv4 as well, and
+    // whose it is goes unknown.
+    const int answered = ConnectLocal(port);
+    if (answered < 0)
+        return true;
+    close(answered);
+    return false;
+}
+
+bool ServeFestivalForSpeechDispatcher()
 {
     static std::once_flag once;
+    static bool thisUsers = true;
     std::call_once(once, [] {
-        if (access(kModule, X_OK) == 0)
-            ServeFestival(ModulePort());
+        if (access(kModule, X_OK) != 0)
+            return;
+        const int port = ModulePort();
+        ServeFestival(port);
+        thisUsers = PortIsThisUsers(port);
+        if (!thisUsers)
+            std::fprintf(stderr,
+                         "Kavenor: port %d, where Speech Dispatcher's Festival module sends the texts "
+                         "to speak, is another user's; Festival's voices are left out\n",
+                         port);
     });
+    return thisUsers;
 }
 
 } // namespace sapi

@@ -12,11 +12,17 @@ namespace sapi {
 
 // Serves Festival on the port Speech Dispatcher's Festival module is set to connect to, when the
 // module and Festival are installed and nothing answers on that port. Never waits for Festival,
-// which starts with the first connection and ends with this program.
-void ServeFestivalForSpeechDispatcher();
+// which starts with the first connection and ends with this program. False, said once on the
+// standard error stream, when another user's program has that port: the module would send this
+// user's texts to it, so Festival's voices are not to be offered.
+bool ServeFestivalForSpeechDispatcher();
 
 // The same on a port of the caller's choice; false when it cannot be served (something answers
 // on it already, or Festival is not installed).
 bool ServeFestival(int port);
+
+// Whether what is sent to the port on the loopback address reaches no other user's program:
+// nothing answers there, or a program of this user's does.
+bool PortIsThisUsers(int port);
 
 } // namespace sapi

@@ -26,12 +26,13 @@ bool Offered(const std::string& module)
     return module != "dummy" && module != "espeak-ng";
 }
 
-std::vector<SpeechDispatcherVoice> ListVoices(SPDConnection* connection)
+std::vector<SpeechDispatcherVoice> ListVoices(SPDConnection* connection, bool festival)
 {
     std::vector<SpeechDispatcherVoice> voices;
     char** modules = spd_list_modules(connection);
     for (char** module = modules; module && *module; ++module) {
-        if (!Offered(*module) || spd_set_output_module(connection, *module) != 0)
+        if (!Offered(*module) || (!festival && std::string(*module) == "festival") ||
+            spd_set_output_module(connection, *module) != 0)
             continue;
         SPDVoice** listed = spd_list_synthesis_voices(connection);
         for (SPDVoice** voice = listed; voice && *voice; ++voice)
@@ -98,10 +99,10 @@ SpeechDispatcherListing::SpeechDispatcherListing() : shared_(std::make_shared<Sh
     std::thread([shared = shared_, started = std::chrono::steady_clock::now()] {
         // Before the service is started: its Festival module looks for a Festival server once, as
         // it starts.
-        ServeFestivalForSpeechDispatcher();
+        const bool festival = ServeFestivalForSpeechDispatcher();
         std::vector<SpeechDispatcherVoice> voices;
         if (SPDConnection* connection = OpenSpeechDispatcher("voices")) {
-            voices = ListVoices(connection);
+            voices = ListVoices(connection, festival);
             spd_close(connection);
         }
         std::lock_guard lock(shared->mutex);
