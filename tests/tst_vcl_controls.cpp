@@ -25,7 +25,6 @@ class VclControlsTest : public QObject {
     QStringList events_;   // what the handlers saw, in order
     QStringList errors_;
     Ints positions_;       // the track bar's position each time its change handler ran
-    uint32_t clock_ = 1000; // the time the next key event carries
 
     void Fill(const QStringList& entries)
     {
@@ -34,13 +33,13 @@ class VclControlsTest : public QObject {
         list_->SetItemIndex(entries.isEmpty() ? -1 : 0);
     }
 
-    // Types into the list with explicit event times: "+N" lets N ms pass, "BS" is Backspace,
-    // anything else is typed letter by letter.
+    // Types into the list: "+N" lets N ms pass, "BS" is Backspace, anything else is typed
+    // letter by letter.
     void TypeIntoList(const QStringList& keys)
     {
         for (const QString& key : keys) {
             if (key.startsWith('+')) {
-                clock_ += key.mid(1).toUInt();
+                QTest::qSleep(key.mid(1).toInt());
             } else if (key == "BS") {
                 SendKey(Qt::Key_Backspace, QStringLiteral("\b"));
             } else {
@@ -50,11 +49,12 @@ class VclControlsTest : public QObject {
         }
     }
 
+    // With the time stamp 0, as every key passed on by a screen reader carries.
     void SendKey(Qt::Key key, const QString& text)
     {
         for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent event(type, key, Qt::NoModifier, text);
-            event.setTimestamp(clock_);
+            event.setTimestamp(0);
             QApplication::sendEvent(list_, &event);
         }
     }
@@ -243,8 +243,9 @@ private slots:
         QTest::newRow("a letter selects the first entry beginning with it") << names << QStringList{"e"} << 1 << 1;
         QTest::newRow("letters typed together search together") << names << QStringList{"em"} << 3 << 2;
         QTest::newRow("letter case is ignored") << names << QStringList{"EVE"} << 2 << 2;
-        QTest::newRow("499 ms apart: still one search") << names << QStringList{"e", "+499", "m"} << 3 << 2;
+        QTest::newRow("a short pause: still one search") << names << QStringList{"e", "+50", "m"} << 3 << 2;
         QTest::newRow("500 ms apart: a new search") << names << QStringList{"e", "+500", "a"} << 0 << 2;
+        QTest::newRow("a new search after each pause") << names << QStringList{"em", "+600", "a", "+600", "č"} << 4 << 4;
         QTest::newRow("no entry begins with it: the selection stays") << names << QStringList{"x"} << 0 << 0;
         QTest::newRow("Backspace shortens the search text") << names << QStringList{"eve", "BS"} << 1 << 3;
         QTest::newRow("Backspace to an empty text selects the first entry, even the selected one")

@@ -345,10 +345,9 @@ void TListBox::keyPressEvent(QKeyEvent* event)
 
 void TListBox::Search(const QKeyEvent& event)
 {
-    const auto at = static_cast<uint32_t>(event.timestamp());
-    if (at - lastSearchKeyAt_ >= 500)
+    if (!sinceSearchKey_.isValid() || sinceSearchKey_.elapsed() >= 500)
         search_.clear();
-    lastSearchKeyAt_ = at;
+    sinceSearchKey_.start();
     if (event.key() == Qt::Key_Backspace) {
         search_.chop(1);
         if (search_.isEmpty()) {
