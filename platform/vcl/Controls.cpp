@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -326,6 +327,21 @@ bool IsSearchCharacter(const QKeyEvent& event)
 }
 
 } // namespace
+
+void TListBox::focusInEvent(QFocusEvent* event)
+{
+    QListWidget::focusInEvent(event);
+    // Qt tells screen readers which entry has the focus only when it changes, so a list that
+    // gets the focus was announced without the entry the user is on. Told once Qt has told of
+    // the list's own focus, which comes after this handler and would take the entry's place.
+    QTimer::singleShot(0, this, [this] {
+        if (QAccessible::isActive() && hasFocus() && currentRow() >= 0) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(currentRow());
+            QAccessible::updateAccessibility(&focus);
+        }
+    });
+}
 
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
