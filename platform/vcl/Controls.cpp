@@ -54,6 +54,19 @@ void OfferName(QFileDialog& dialog, const QString& name)
             view->clearSelection();
 }
 
+// Gives the window a dialog came from the keyboard back. Under a screen reader the window system
+// hands the focus back while the dialog is still modal, and Qt's widgets then never learn that
+// their window is active again: the keys still reach it, but nothing is announced.
+void ActivateAgain(QWidget* window)
+{
+    if (!window->isVisible() || window->isActiveWindow())
+        return;
+    if (QGuiApplication::focusWindow() == window->windowHandle())
+        QApplication::setActiveWindow(window);
+    else
+        window->activateWindow();
+}
+
 } // namespace
 
 TForm::TForm(QWidget* parent) : QMainWindow(parent), client_(new QWidget(this))
@@ -458,7 +471,9 @@ bool TOpenDialog::ChooseFile()
         dialog.setNameFilters(NameFilters(filter_));
     if (!fileName_.empty())
         OfferName(dialog, QString::fromStdString(fileName_));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    ActivateAgain(owner_->window());
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName_ = dialog.selectedFiles().first().toStdString();
     return true;
