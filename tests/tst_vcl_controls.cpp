@@ -1,13 +1,15 @@
 // The controls the program's windows are built from, driven by key and mouse events on the real
 // widgets: the track bar's bounds and change event, the list box's user-only selection event,
 // incremental search, double click and character keys, Enter on a button, and the form's key
-// preview with the repeats of a held Ctrl.
+// preview with the repeats of a held Ctrl; the window's announcements to screen readers.
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ScreenReaders.h"
 #include "platform/vcl/TrackBar.h"
 #include "support/TestMain.h"
 
+#include <QAccessible>
 #include <QtTest>
 
 #include <memory>
@@ -319,6 +321,25 @@ private slots:
         list_->OnKeyPress = [](char& key) { key = 0; };
         QTest::keyClick(list_, Qt::Key_J);
         QCOMPARE(list_->ItemIndex(), 0);
+    }
+
+    void announcementIsANotificationThatShowsNothing()
+    {
+        vcl::Announce(form_.get(), QStringLiteral("Předčítání uloženo"));
+        vcl::Announce(form_.get(), QStringLiteral("Čtení titulků spuštěno"));
+        // One notification, the last one told, shown (screen readers say it as it shows) with
+        // nothing to draw.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
+        QStringList notices;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            if (child->role() != QAccessible::Notification)
+                continue;
+            notices << child->text(QAccessible::Name);
+            QVERIFY(!child->state().invisible);
+            QVERIFY(child->rect().isEmpty());
+        }
+        QCOMPARE(notices, QStringList{"Čtení titulků spuštěno"});
     }
 
     void keyPreviewSeesEachKeyOnceBeforeTheFocusedControl_data()
