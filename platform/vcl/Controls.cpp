@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/vcl/Application.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <filesystem>
 #include <malloc.h>
 
 namespace vcl {
@@ -52,6 +54,30 @@ void OfferName(QFileDialog& dialog, const QString& name)
     for (auto* view : dialog.findChildren<QAbstractItemView*>())
         if (qobject_cast<QFileSystemModel*>(view->model())) // the folder views, not the places
             view->clearSelection();
+}
+
+// Qt lists and opens only file names that are UTF-8: a name in the program's code page (a file
+// from the platform the program was made for) is shown as its Windows-1250 reading, which is how
+// the user types it too, and found on the disk by that reading.
+QString ShownName(const std::string& fileName)
+{
+    const std::filesystem::path path(fileName);
+    return QString::fromStdString((path.parent_path() / "").string()) + ToQString(path.filename().string());
+}
+
+// The name of the file the user chose, as its bytes on the disk.
+std::string NameOnDisk(const QString& chosen)
+{
+    const std::filesystem::path path(chosen.toStdString());
+    std::error_code error;
+    if (std::filesystem::exists(path, error) || !path.has_parent_path())
+        return path.string();
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (rtl::AnsiToUtf8(name) == path.filename().string())
+            return entry.path().string();
+    }
+    return path.string();
 }
 
 // Gives the window a dialog came from the keyboard back. Under a screen reader the window system
@@ -470,12 +496,12 @@ bool TOpenDialog::ChooseFile()
     if (!filter_.empty())
         dialog.setNameFilters(NameFilters(filter_));
     if (!fileName_.empty())
-        OfferName(dialog, QString::fromStdString(fileName_));
+        OfferName(dialog, ShownName(fileName_));
     const int result = dialog.exec();
     ActivateAgain(owner_->window());
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    fileName_ = dialog.selectedFiles().first().toStdString();
+    fileName_ = NameOnDisk(dialog.selectedFiles().first());
     return true;
 }
 
