@@ -211,7 +211,7 @@ private slots:
         const QJsonObject focused = ScreenReader::Focused(atStart_);
         QCOMPARE(focused.value("role").toString(), QStringLiteral("list item"));
         QVERIFY(list.value("children").toArray().contains(focused));
-        QVERIFY2(focused.value("name").toString().contains("Czech", Qt::CaseInsensitive), qPrintable(focused.value("name").toString()));
+        QCOMPARE(focused.value("name").toString(), QStringLiteral("Čeština"));
     }
 
     void slidersAreNamedByTheirCaptionsAndTellTheirValues_data()

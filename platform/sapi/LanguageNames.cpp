@@ -1,0 +1,30 @@
+#include "platform/sapi/LanguageNames.h"
+
+#include <QString>
+
+#include <libintl.h>
+
+namespace sapi {
+
+std::string LanguageName(const std::string& english)
+{
+    if (english.empty())
+        return english;
+    // An entry of a list, where the translations give the word as it reads within a sentence.
+    QString name = QString::fromUtf8(dgettext("iso_639-3", english.c_str()));
+    name[0] = name[0].toUpper();
+    return name.toStdString();
+}
+
+std::string TerritoryName(const std::string& english)
+{
+    return english.empty() ? english : dgettext("iso_3166-1", english.c_str());
+}
+
+std::string EspeakVoiceName(const std::string& name)
+{
+    const size_t variant = name.find("_(");
+    return LanguageName(name.substr(0, variant)) + (variant == std::string::npos ? "" : name.substr(variant));
+}
+
+} // namespace sapi
