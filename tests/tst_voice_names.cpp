@@ -33,8 +33,9 @@ private slots:
         QTest::newRow("Czech") << QByteArray("cs_CZ.UTF-8") << "Czech" << "Čeština";
         QTest::newRow("a language of its own") << QByteArray("cs_CZ.UTF-8") << "Afrikaans" << "Afrikánština";
         QTest::newRow("a variant: espeak-ng's words stay")
-            << QByteArray("cs_CZ.UTF-8") << "English_(Great_Britain)" << "Angličtina_(Great_Britain)";
-        QTest::newRow("a name that is no language's stays") << QByteArray("cs_CZ.UTF-8") << "Cherokee_" << "Cherokee_";
+            << QByteArray("cs_CZ.UTF-8") << "English (Great Britain)" << "Angličtina (Great Britain)";
+        QTest::newRow("a name that is no language's stays")
+            << QByteArray("cs_CZ.UTF-8") << "Bishnupriya Manipuri" << "Bishnupriya Manipuri";
         QTest::newRow("no translations") << QByteArray("C") << "Czech" << "Czech";
     }
     void espeakVoiceNames()

@@ -23,7 +23,7 @@ std::string TerritoryName(const std::string& english)
 
 std::string EspeakVoiceName(const std::string& name)
 {
-    const size_t variant = name.find("_(");
+    const size_t variant = name.find(" (");
     return LanguageName(name.substr(0, variant)) + (variant == std::string::npos ? "" : name.substr(variant));
 }
 

@@ -13,7 +13,7 @@ std::string LanguageName(const std::string& english);
 // A country given by its English name ("Czechia") as the same locale names it ("Česko").
 std::string TerritoryName(const std::string& english);
 
-// An espeak-ng voice's name ("English_(Great_Britain)") with its language so named; what follows
+// An espeak-ng voice's name ("English (Great Britain)") with its language so named; what follows
 // the language is espeak-ng's own and stays as it is.
 std::string EspeakVoiceName(const std::string& name);
 
