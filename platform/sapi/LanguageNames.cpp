@@ -10,7 +10,8 @@ std::string LanguageName(const std::string& english)
 {
     if (english.empty())
         return english;
-    // An entry of a list, where the translations give the word as it reads within a sentence.
+    // The translations give a name as it reads within a sentence ("čeština"); an entry of the
+    // voice list begins with a capital.
     QString name = QString::fromUtf8(dgettext("iso_639-3", english.c_str()));
     name[0] = name[0].toUpper();
     return name.toStdString();

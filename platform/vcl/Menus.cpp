@@ -11,11 +11,12 @@ TMainMenu::TMainMenu(TForm* form) : QObject(form), bar_(form->menuBar())
     // F10 opens the bar's first menu, as on the platform the program was made for; Qt leaves it
     // to the keyboard's Alt key alone, which a screen reader may keep for itself.
     connect(new QShortcut(QKeySequence(Qt::Key_F10), form), &QShortcut::activated, this, [this] {
-        for (QAction* menu : bar_->actions())
+        for (QAction* menu : bar_->actions()) {
             if (menu->isVisible() && menu->isEnabled()) {
                 bar_->setActiveAction(menu);
                 return;
             }
+        }
     });
 }
 
