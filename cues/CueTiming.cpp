@@ -5,6 +5,7 @@
 #include "player/PlayerLink.h"
 #include "player/bsp.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ScreenReaders.h"
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
 
@@ -73,6 +74,8 @@ void TForm1::Button1Click()
         player::PlayerPlay();
     }
     player::BringPlayerToFront();
+    // The window shows no change, and the player's window may not come to the front here.
+    vcl::Announce(this, QStringLiteral("Čtení titulků spuštěno"));
     cues::RaiseSkippedCues();
 }
 

@@ -4,6 +4,7 @@
 #include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/TtsEngine.h"
+#include "platform/vcl/ScreenReaders.h"
 #include "platform/win32/MprisWindow.h"
 #include "render/OutputName.h"
 #include "render/Render.h"
@@ -156,6 +157,8 @@ void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDi
     request.cues = ReadCuesKeepingPlace(subtitleFileName);
     ProgressForm progress(owner);
     progress.Run(media, request);
+    // The progress dialog just closes.
+    vcl::Announce(owner, QStringLiteral("Předčítání uloženo"));
 }
 
 } // namespace render

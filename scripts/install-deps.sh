@@ -14,7 +14,7 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   libspeechd-dev speech-dispatcher speech-dispatcher-festival
   festival festival-czech festvox-czech-dita festvox-czech-machac
-  dbus dbus-x11
+  dbus dbus-x11 iso-codes
   mpv mpv-mpris ffmpeg fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-ces tesseract-ocr-slk tesseract-ocr-eng

@@ -190,7 +190,7 @@ fi
 cat <<EOF
 Kavenor starts in $folder,
 beside the manual (kavenor.txt) and the sample subtitles (ukazka.txt):
-  1. The voice list has the focus: pick a voice (type "czech" for the Czech one) and press Enter.
+  1. The voice list has the focus: pick a voice (type "č" for the Czech one on a Czech desktop) and press Enter.
   2. "Otevřít titulky": open ukazka.txt.
   3. "Start": the film plays, and each line is spoken as its text shows in the picture.
      Either Ctrl key silences the voice.

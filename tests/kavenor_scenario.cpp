@@ -7,7 +7,7 @@
 //   kavenor_scenario FILM SUBTITLES FOLDER RECORDING.wav [festival]
 //
 // The voice is espeak-ng's Czech voice; with "festival", a private Speech Dispatcher with
-// Festival's Czech voices runs too and the first of them, "Czech – dita (festival)", is chosen.
+// Festival's Czech voices runs too and the first of them, "Čeština – dita (festival)", is chosen.
 // Either way the scenario names the sound server's clients that played while lines were heard.
 //
 // The program starts in FOLDER. Exit code 0 when every line was heard.
@@ -124,8 +124,8 @@ int main(int argc, char** argv)
     Say(QStringLiteral("Starting Kavenor..."));
     if (!step("start", session.Launch(folder)))
         return 1;
-    // "czech " with its space: only Speech Dispatcher's voices, "Czech – ...", begin so.
-    const QString typed = festival ? QStringLiteral("czech ") : QStringLiteral("czech");
+    // "čeština " with its space: only Speech Dispatcher's voices, "Čeština – ...", begin so.
+    const QString typed = festival ? QStringLiteral("čeština ") : QStringLiteral("čeština");
     Say(QStringLiteral("Typing \"%1\" into the voice list and pressing Enter...").arg(typed));
     if (!step("voice", session.SelectVoice(typed)))
         return 1;

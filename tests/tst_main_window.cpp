@@ -447,6 +447,15 @@ private slots:
         }
     }
 
+    void f10OpensTheFirstMenu()
+    {
+        QTest::keyClick(ui::Form1->hlaslist, Qt::Key_F10);
+        QTRY_VERIFY(ui::Form1->Program1->Menu()->isVisible());
+        QCOMPARE(ui::Form1->mainmenu->Bar()->activeAction(), ui::Form1->Program1->Action());
+        QTest::keyClick(ui::Form1->Program1->Menu(), Qt::Key_Escape);
+        QTRY_VERIFY(!ui::Form1->Program1->Menu()->isVisible());
+    }
+
     void manualOpensWhereverTheFocusIs_data()
     {
         QTest::addColumn<QString>("control"); // empty: the menu item is chosen instead

@@ -1,5 +1,5 @@
-// The file-open dialog: it offers the name chosen last, and a name typed over it is the one
-// chosen.
+// The file-open dialog: it offers the name chosen last, a name typed over it is the one chosen,
+// and a name in the program's code page is typed and offered as it reads.
 #include "platform/vcl/Controls.h"
 #include "support/FileDialogAnswer.h"
 #include "support/TempFiles.h"
@@ -19,6 +19,7 @@ private slots:
 
     void typedNameWinsOverTheOfferedOne_data();
     void typedNameWinsOverTheOfferedOne();
+    void nameInTheProgramsCodePageIsTypedAndOfferedAsItReads();
 
 private:
     std::unique_ptr<QWidget> owner_;
@@ -84,6 +85,24 @@ void OpenDialogTest::typedNameWinsOverTheOfferedOne()
     QCOMPARE(offered, QString("last.txt"));
     QCOMPARE(QString::fromStdString(dialog_->FileName()),
              QString::fromStdString(files_->Path(chosen.toStdString())));
+}
+
+void OpenDialogTest::nameInTheProgramsCodePageIsTypedAndOfferedAsItReads()
+{
+    const std::string onDisk = files_->Write("Pel\xed\x9aky.txt", ""); // Windows-1250
+    const QString reads = QString::fromStdString(files_->Path("Pelíšky.txt"));
+    AnswerFileDialog([&](QFileDialog& d) { TypeFileName(d, reads.toStdString()); });
+    QVERIFY(dialog_->Execute());
+    QCOMPARE(QByteArray::fromStdString(dialog_->FileName()), QByteArray::fromStdString(onDisk));
+
+    // Offered again the next time as it reads.
+    QString offered;
+    AnswerFileDialog([&](QFileDialog& d) {
+        offered = d.findChild<QLineEdit*>("fileNameEdit")->text();
+        d.reject();
+    });
+    QVERIFY(!dialog_->Execute());
+    QCOMPARE(offered, QStringLiteral("Pelíšky.txt"));
 }
 
 KAVENOR_TEST_MAIN(OpenDialogTest)

@@ -3,7 +3,7 @@
 // private bus, a PulseAudio null sink, Xvfb and mpv). The user selects the Czech voice, moves the
 // three sliders, opens an empty file and hears of it in an alert, opens a real one,
 // presses Start, silences a line with Ctrl, opens the manual with F1, reads the About box and
-// ends the program from its menu. What the reader found at each step is checked below.
+// ends the program from its menu. What the reader found and heard at each step is checked below.
 //
 // The reader is a Python script on libatspi rather than AT-SPI's D-Bus calls made from here:
 // libatspi is what Orca itself reads through, so names, roles and relations are checked as the
@@ -14,6 +14,7 @@
 #include "support/UserSession.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -42,6 +43,29 @@ QString FocusedName(const QJsonArray& windows)
     return ScreenReader::Focused(windows).value("name").toString();
 }
 
+// Where the reader heard the first event of this kind, detail and role (and name, when given)
+// in `heard`; -1 when it never did.
+int HeardAt(const QJsonArray& heard, const QString& event, int detail, const QString& role, const QString& name = {})
+{
+    for (int i = 0; i < heard.size(); ++i) {
+        const QJsonObject e = heard[i].toObject();
+        if (e.value("event").toString() == event && e.value("detail").toInt() == detail &&
+            e.value("role").toString() == role && (name.isNull() || e.value("name").toString() == name))
+            return i;
+    }
+    return -1;
+}
+
+QString Lines(const QJsonArray& heard)
+{
+    QStringList lines;
+    for (const QJsonValue& e : heard)
+        lines << QString::fromUtf8(QJsonDocument(e.toObject()).toJson(QJsonDocument::Compact));
+    return lines.join('\n');
+}
+
+const QString kFocused = QStringLiteral("object:state-changed:focused");
+
 QStringList Strings(const QJsonValue& array)
 {
     QStringList strings;
@@ -62,6 +86,8 @@ class ScreenReaderTest : public QObject {
 
     // What the reader found at each step of the session.
     QJsonArray atStart_;
+    QJsonArray heardAtStart_; // the focus and showing events until the voice list's entry had the focus
+    QJsonArray heardAfterStart_; // ... from Start until an announcement showed
     QJsonArray afterVoice_;
     struct SliderMove {
         QString key;
@@ -117,9 +143,14 @@ private slots:
         QVERIFY2(reader_.Start(&error), qPrintable(error));
         // The program's folder holds the manual, as the installed program's does.
         QVERIFY2(session_.Launch(manual_.Folder()), qPrintable(session_.Error()));
+        QVERIFY2(reader_.Listen(session_.ProgramId()), "the reader's events could not be listened to");
         QVERIFY2(session_.FocusMainWindow(), qPrintable(session_.Error()));
         atStart_ = ReadOnce([](const QJsonArray& w) { return ScreenReader::Find(w, "list", "Hlas").contains("children") &&
                                                              !ScreenReader::Focused(w).isEmpty(); });
+
+        // What was heard is checked below.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return HeardAt(heardAtStart_ = reader_.Heard(), kFocused, 1, "list item") >= 0; }, 20000));
 
         // The voice, and the focus on the first slider.
         QVERIFY2(session_.SelectCzechVoice(), qPrintable(session_.Error()));
@@ -159,7 +190,15 @@ private slots:
         QVERIFY2(session_.ChooseSubtitles(subtitles), qPrintable(session_.Error()));
         QVERIFY2(session_.FocusMainWindow(), qPrintable(session_.Error()));
         QCOMPARE(FocusedName(ReadOnceFocused(QStringLiteral("Otevřít titulky"))), QStringLiteral("Otevřít titulky"));
+        const qsizetype beforeStart = reader_.Heard().size();
         QVERIFY2(session_.PressStart(), qPrintable(session_.Error()));
+        static_cast<void>(QTest::qWaitFor([&] {
+            heardAfterStart_ = QJsonArray();
+            const QJsonArray heard = reader_.Heard();
+            for (qsizetype i = beforeStart; i < heard.size(); ++i)
+                heardAfterStart_.append(heard[i]);
+            return HeardAt(heardAfterStart_, "object:state-changed:showing", 1, "notification") >= 0;
+        }, 20000));
 
         // Ctrl once the line has been heard for a while.
         for (int waited = 0; !(cutLine_ = session_.FirstSoundFrom(session_.LaunchedAt())) && waited < 30000; waited += 20)
@@ -211,7 +250,21 @@ private slots:
         const QJsonObject focused = ScreenReader::Focused(atStart_);
         QCOMPARE(focused.value("role").toString(), QStringLiteral("list item"));
         QVERIFY(list.value("children").toArray().contains(focused));
-        QVERIFY2(focused.value("name").toString().contains("Czech", Qt::CaseInsensitive), qPrintable(focused.value("name").toString()));
+        QCOMPARE(focused.value("name").toString(), QStringLiteral("Čeština"));
+    }
+
+    void voiceListIsHeardOnItsVoiceWhenItGetsTheFocus()
+    {
+        // The entry's focus after the list's own, which would otherwise be the last word.
+        const int list = HeardAt(heardAtStart_, kFocused, 1, "list", "Hlas");
+        const int entry = HeardAt(heardAtStart_, kFocused, 1, "list item", "Čeština");
+        QVERIFY2(list >= 0 && entry > list, qPrintable(Lines(heardAtStart_)));
+    }
+
+    void startIsAnnounced()
+    {
+        QVERIFY2(HeardAt(heardAfterStart_, "object:state-changed:showing", 1, "notification", "Čtení titulků spuštěno") >= 0,
+                 qPrintable(Lines(heardAfterStart_)));
     }
 
     void slidersAreNamedByTheirCaptionsAndTellTheirValues_data()

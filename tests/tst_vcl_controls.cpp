@@ -1,13 +1,15 @@
 // The controls the program's windows are built from, driven by key and mouse events on the real
 // widgets: the track bar's bounds and change event, the list box's user-only selection event,
 // incremental search, double click and character keys, Enter on a button, and the form's key
-// preview with the repeats of a held Ctrl.
+// preview with the repeats of a held Ctrl; the window's announcements to screen readers.
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ScreenReaders.h"
 #include "platform/vcl/TrackBar.h"
 #include "support/TestMain.h"
 
+#include <QAccessible>
 #include <QtTest>
 
 #include <memory>
@@ -25,7 +27,6 @@ class VclControlsTest : public QObject {
     QStringList events_;   // what the handlers saw, in order
     QStringList errors_;
     Ints positions_;       // the track bar's position each time its change handler ran
-    uint32_t clock_ = 1000; // the time the next key event carries
 
     void Fill(const QStringList& entries)
     {
@@ -34,13 +35,13 @@ class VclControlsTest : public QObject {
         list_->SetItemIndex(entries.isEmpty() ? -1 : 0);
     }
 
-    // Types into the list with explicit event times: "+N" lets N ms pass, "BS" is Backspace,
-    // anything else is typed letter by letter.
+    // Types into the list: "+N" lets N ms pass, "BS" is Backspace, anything else is typed
+    // letter by letter.
     void TypeIntoList(const QStringList& keys)
     {
         for (const QString& key : keys) {
             if (key.startsWith('+')) {
-                clock_ += key.mid(1).toUInt();
+                QTest::qSleep(key.mid(1).toInt());
             } else if (key == "BS") {
                 SendKey(Qt::Key_Backspace, QStringLiteral("\b"));
             } else {
@@ -50,11 +51,12 @@ class VclControlsTest : public QObject {
         }
     }
 
+    // With the time stamp 0, as every key passed on by a screen reader carries.
     void SendKey(Qt::Key key, const QString& text)
     {
         for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent event(type, key, Qt::NoModifier, text);
-            event.setTimestamp(clock_);
+            event.setTimestamp(0);
             QApplication::sendEvent(list_, &event);
         }
     }
@@ -243,8 +245,9 @@ private slots:
         QTest::newRow("a letter selects the first entry beginning with it") << names << QStringList{"e"} << 1 << 1;
         QTest::newRow("letters typed together search together") << names << QStringList{"em"} << 3 << 2;
         QTest::newRow("letter case is ignored") << names << QStringList{"EVE"} << 2 << 2;
-        QTest::newRow("499 ms apart: still one search") << names << QStringList{"e", "+499", "m"} << 3 << 2;
+        QTest::newRow("a short pause: still one search") << names << QStringList{"e", "+50", "m"} << 3 << 2;
         QTest::newRow("500 ms apart: a new search") << names << QStringList{"e", "+500", "a"} << 0 << 2;
+        QTest::newRow("a new search after each pause") << names << QStringList{"em", "+600", "a", "+600", "č"} << 4 << 4;
         QTest::newRow("no entry begins with it: the selection stays") << names << QStringList{"x"} << 0 << 0;
         QTest::newRow("Backspace shortens the search text") << names << QStringList{"eve", "BS"} << 1 << 3;
         QTest::newRow("Backspace to an empty text selects the first entry, even the selected one")
@@ -318,6 +321,25 @@ private slots:
         list_->OnKeyPress = [](char& key) { key = 0; };
         QTest::keyClick(list_, Qt::Key_J);
         QCOMPARE(list_->ItemIndex(), 0);
+    }
+
+    void announcementIsANotificationThatShowsNothing()
+    {
+        vcl::Announce(form_.get(), QStringLiteral("Předčítání uloženo"));
+        vcl::Announce(form_.get(), QStringLiteral("Čtení titulků spuštěno"));
+        // One notification, the last one told, shown (screen readers say it as it shows) with
+        // nothing to draw.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
+        QStringList notices;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            if (child->role() != QAccessible::Notification)
+                continue;
+            notices << child->text(QAccessible::Name);
+            QVERIFY(!child->state().invisible);
+            QVERIFY(child->rect().isEmpty());
+        }
+        QCOMPARE(notices, QStringList{"Čtení titulků spuštěno"});
     }
 
     void keyPreviewSeesEachKeyOnceBeforeTheFocusedControl_data()

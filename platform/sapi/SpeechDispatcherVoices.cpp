@@ -1,6 +1,7 @@
 #include "platform/sapi/SpeechDispatcherVoices.h"
 
 #include "platform/sapi/FestivalServer.h"
+#include "platform/sapi/LanguageNames.h"
 #include "platform/sapi/SpeechDispatcherConnection.h"
 #include "platform/sapi/TtsEngine.h"
 
@@ -135,9 +136,9 @@ std::string ModeName(const SpeechDispatcherVoice& voice)
     std::string language;
     const QLocale locale(QString::fromStdString(voice.language).replace('-', '_'));
     if (!voice.language.empty() && locale.language() != QLocale::C) {
-        language = QLocale::languageToString(locale.language()).toStdString();
+        language = LanguageName(QLocale::languageToString(locale.language()).toStdString());
         if (voice.language.find('-') != std::string::npos)
-            language += " (" + QLocale::territoryToString(locale.territory()).toStdString() + ")";
+            language += " (" + TerritoryName(QLocale::territoryToString(locale.territory()).toStdString()) + ")";
         // "czech_dita" or "cs-dita": the language is said once.
         const std::string primary = voice.language.substr(0, voice.language.find('-'));
         for (const std::string& prefix : {Lower(QLocale::languageToString(locale.language()).toStdString()), Lower(primary)}) {

@@ -4,6 +4,7 @@
 #include "platform/sapi/AudioSink.h"
 #include "platform/sapi/CatchUp.h"
 #include "platform/sapi/ControlTags.h"
+#include "platform/sapi/LanguageNames.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeakingObject.h"
 #include "platform/sapi/SpeechDispatcherEngine.h"
@@ -65,7 +66,7 @@ ModeRecord MakeRecord(const EspeakVoice& voice)
     CopyText(record.maker, "eSpeak NG contributors");
     CopyText(record.product, "eSpeak NG");
     record.modeId = ModeIdForVoice(voice.identifier);
-    CopyText(record.modeName, voice.name);
+    CopyText(record.modeName, EspeakVoiceName(voice.name));
     CopyText(record.language, voice.language);
     CopyText(record.speaker, voice.identifier);
     record.gender = static_cast<uint16_t>(voice.gender);

@@ -1,8 +1,10 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/vcl/Application.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -16,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <filesystem>
 #include <malloc.h>
 
 namespace vcl {
@@ -51,6 +54,43 @@ void OfferName(QFileDialog& dialog, const QString& name)
     for (auto* view : dialog.findChildren<QAbstractItemView*>())
         if (qobject_cast<QFileSystemModel*>(view->model())) // the folder views, not the places
             view->clearSelection();
+}
+
+// Qt lists and opens only file names that are UTF-8: a name in the program's code page (a file
+// from the platform the program was made for) is shown as its Windows-1250 reading, which is how
+// the user types it too, and found on the disk by that reading.
+QString ShownName(const std::string& fileName)
+{
+    const std::filesystem::path path(fileName);
+    return QString::fromStdString((path.parent_path() / "").string()) + ToQString(path.filename().string());
+}
+
+// The name of the file the user chose, as its bytes on the disk.
+std::string NameOnDisk(const QString& chosen)
+{
+    const std::filesystem::path path(chosen.toStdString());
+    std::error_code error;
+    if (std::filesystem::exists(path, error) || !path.has_parent_path())
+        return path.string();
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (rtl::AnsiToUtf8(name) == path.filename().string())
+            return entry.path().string();
+    }
+    return path.string();
+}
+
+// Gives the window a dialog came from the keyboard back. Under a screen reader the window system
+// hands the focus back while the dialog is still modal, and Qt's widgets then never learn that
+// their window is active again: the keys still reach it, but nothing is announced.
+void ActivateAgain(QWidget* window)
+{
+    if (!window->isVisible() || window->isActiveWindow())
+        return;
+    if (QGuiApplication::focusWindow() == window->windowHandle())
+        QApplication::setActiveWindow(window);
+    else
+        window->activateWindow();
 }
 
 } // namespace
@@ -327,6 +367,21 @@ bool IsSearchCharacter(const QKeyEvent& event)
 
 } // namespace
 
+void TListBox::focusInEvent(QFocusEvent* event)
+{
+    QListWidget::focusInEvent(event);
+    // Qt tells screen readers which entry has the focus only when it changes, so a list that
+    // gets the focus was announced without the entry the user is on. Told once Qt has told of
+    // the list's own focus, which comes after this handler and would take the entry's place.
+    QTimer::singleShot(0, this, [this] {
+        if (QAccessible::isActive() && hasFocus() && currentRow() >= 0) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(currentRow());
+            QAccessible::updateAccessibility(&focus);
+        }
+    });
+}
+
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
     if (char key = AnsiCharOf(*event); key != 0 && OnKeyPress) {
@@ -345,10 +400,9 @@ void TListBox::keyPressEvent(QKeyEvent* event)
 
 void TListBox::Search(const QKeyEvent& event)
 {
-    const auto at = static_cast<uint32_t>(event.timestamp());
-    if (at - lastSearchKeyAt_ >= 500)
+    if (!sinceSearchKey_.isValid() || sinceSearchKey_.elapsed() >= 500)
         search_.clear();
-    lastSearchKeyAt_ = at;
+    sinceSearchKey_.start();
     if (event.key() == Qt::Key_Backspace) {
         search_.chop(1);
         if (search_.isEmpty()) {
@@ -442,10 +496,12 @@ bool TOpenDialog::ChooseFile()
     if (!filter_.empty())
         dialog.setNameFilters(NameFilters(filter_));
     if (!fileName_.empty())
-        OfferName(dialog, QString::fromStdString(fileName_));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        OfferName(dialog, ShownName(fileName_));
+    const int result = dialog.exec();
+    ActivateAgain(owner_->window());
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    fileName_ = dialog.selectedFiles().first().toStdString();
+    fileName_ = NameOnDisk(dialog.selectedFiles().first());
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Application.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
@@ -158,6 +159,7 @@ public:
     TKeyPressEvent OnKeyPress;
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -168,7 +170,9 @@ private:
     void SelectByUser(int index, bool evenIfSelected);
 
     QString search_;
-    uint32_t lastSearchKeyAt_ = 0; // the key event's own time, in milliseconds
+    // Our own clock, not the key events' time stamps: keys passed on by a screen reader all
+    // carry the time stamp 0.
+    QElapsedTimer sinceSearchKey_;
 };
 
 // A timer whose tick handler runs on the UI thread; ticks go on inside modal loops and a tick

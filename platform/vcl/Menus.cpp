@@ -1,11 +1,23 @@
 #include "platform/vcl/Menus.h"
 
+#include <QShortcut>
+
 namespace vcl {
 
 TMainMenu::TMainMenu(TForm* form) : QObject(form), bar_(form->menuBar())
 {
     // A desktop's global menu would take the bar out of the window and move every control up.
     bar_->setNativeMenuBar(false);
+    // F10 opens the bar's first menu, as on the platform the program was made for; Qt leaves it
+    // to the keyboard's Alt key alone, which a screen reader may keep for itself.
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), form), &QShortcut::activated, this, [this] {
+        for (QAction* menu : bar_->actions()) {
+            if (menu->isVisible() && menu->isEnabled()) {
+                bar_->setActiveAction(menu);
+                return;
+            }
+        }
+    });
 }
 
 TMenuItem::TMenuItem(TMainMenu* bar, const QString& caption)

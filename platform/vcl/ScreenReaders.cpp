@@ -125,8 +125,21 @@ public:
     }
 };
 
+// What Announce tells, as a notification: screen readers say one when it shows. It has no size,
+// so nothing of it is drawn.
+class Notice : public QWidget {
+public:
+    explicit Notice(QWidget* window) : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(0, 0, 0, 0);
+    }
+};
+
 QAccessibleInterface* Describe(const QString&, QObject* object)
 {
+    if (auto* notice = dynamic_cast<Notice*>(object))
+        return new QAccessibleWidget(notice, QAccessible::Notification);
     if (auto* list = dynamic_cast<TListBox*>(object))
         return new ListBoxAccessible(list);
     if (auto* form = dynamic_cast<TForm*>(object))
@@ -139,6 +152,20 @@ QAccessibleInterface* Describe(const QString&, QObject* object)
 void DescribeControlsToScreenReaders()
 {
     QAccessible::installFactory(Describe);
+}
+
+void Announce(QWidget* window, const QString& text)
+{
+    Notice* notice = nullptr;
+    for (QObject* child : window->children())
+        if (auto* made = dynamic_cast<Notice*>(child))
+            notice = made;
+    if (!notice)
+        notice = new Notice(window);
+    // Kept after it is said: the reader asks for its text once it has heard that it showed.
+    notice->hide();
+    notice->setAccessibleName(text);
+    notice->show();
 }
 
 } // namespace vcl

@@ -47,12 +47,14 @@ void DescribeInto(const QJsonArray& objects, int depth, QString& lines)
 
 ScreenReader::~ScreenReader()
 {
-    if (launcher_.state() == QProcess::NotRunning)
-        return;
-    launcher_.terminate();
-    if (!launcher_.waitForFinished(3000)) {
-        launcher_.kill();
-        launcher_.waitForFinished(3000);
+    for (QProcess* process : {&listener_, &launcher_}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
     }
 }
 
@@ -96,6 +98,25 @@ QJsonArray ScreenReader::Windows(qint64 pid) const
     if (!reader.waitForFinished(kReadBoundMs) || reader.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+}
+
+bool ScreenReader::Listen(qint64 pid)
+{
+    testsupport::EndWithTest(listener_);
+    listener_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listener_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ATSPI_EVENTS_SCRIPT), QString::number(pid)});
+    for (const QDeadlineTimer deadline(kReadBoundMs); !listener_.canReadLine(); )
+        if (deadline.hasExpired() || !listener_.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    return listener_.readLine().trimmed() == "ready";
+}
+
+QJsonArray ScreenReader::Heard()
+{
+    listener_.waitForReadyRead(0);
+    while (listener_.canReadLine())
+        heard_.append(QJsonDocument::fromJson(listener_.readLine()).object());
+    return heard_;
 }
 
 QJsonArray ScreenReader::WaitFor(qint64 pid, const std::function<bool(const QJsonArray&)>& holds) const

@@ -28,6 +28,12 @@ public:
     // Reads until `holds` is true of what is read, or a bound passes; the last reading.
     QJsonArray WaitFor(qint64 pid, const std::function<bool(const QJsonArray&)>& holds) const;
 
+    // From now on, records the focus and showing events of the program with this process id as
+    // the reader gets them (support/atspi_events.py); false when it cannot listen.
+    bool Listen(qint64 pid);
+    // Each event recorded so far, in order: "event", "detail", "role", "name".
+    QJsonArray Heard();
+
     // The first object, depth first, with this role and (when given) this name; empty when none.
     static QJsonObject Find(const QJsonArray& windows, const QString& role, const QString& name = {});
     // The object that has the keyboard focus, in an enabled control; empty when none.
@@ -38,4 +44,6 @@ public:
 
 private:
     QProcess launcher_;
+    QProcess listener_;
+    QJsonArray heard_;
 };

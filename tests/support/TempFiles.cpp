@@ -11,5 +11,6 @@ std::string TempFiles::Write(const std::string& name, const std::string& bytes)
 
 std::string TempFiles::Path(const std::string& name) const
 {
-    return dir_.filePath(QString::fromStdString(name)).toStdString();
+    // The name's bytes as they are: a name that is not UTF-8 would not survive a QString.
+    return dir_.path().toStdString() + '/' + name;
 }

@@ -166,6 +166,12 @@ bool UserSession::SelectVoice(const QString& typed)
 {
     const Clock::time_point pressed = Clock::now();
     const size_t heardBefore = monitor_.Size();
+    // xdotool types a letter the keyboard map lacks through a key it remaps for the moment,
+    // which under load can come out as another letter: the Czech ones get keys of their own.
+    if (QProcess::execute(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode 200 = ccaron Ccaron"),
+                                                     QStringLiteral("-e"), QStringLiteral("keycode 201 = scaron Scaron"),
+                                                     QStringLiteral("-e"), QStringLiteral("keycode 202 = iacute Iacute")}) != 0)
+        return Fail(QStringLiteral("xmodmap could not map the Czech letters"));
     if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow_,
                   QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
                   typed}) ||

@@ -61,7 +61,7 @@ public:
     // In the focused voice list: types the beginning of a voice's name (the list selects the
     // first voice whose name begins so) and presses Enter; waits for the spoken confirmation to end.
     bool SelectVoice(const QString& typed);
-    bool SelectCzechVoice() { return SelectVoice(QStringLiteral("czech")); }
+    bool SelectCzechVoice() { return SelectVoice(QStringLiteral("čeština")); }
     // From the control that took the focus after the voice choice, Shift+Tab to "Otevřít
     // titulky" and ChooseSubtitles.
     bool OpenSubtitles(const QString& path);
