@@ -1,6 +1,7 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
 // dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks, the command line's answers, and that a
-// rendering that stops, or finds no media module, leaves nothing under the chosen name.
+// rendering that stops, is ended by a signal or finds no media module, leaves nothing under the
+// chosen name; the output's mode.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
@@ -16,6 +17,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -63,6 +67,38 @@ bool MakeFilm(const QString& fileName, int seconds, bool withSound)
 QStringList FolderContents(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The command line as run with no display, no sound server and no session bus: it needs none.
+QProcessEnvironment CommandLineEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(name);
+    return env;
+}
+
+// Timed lines five seconds apart for hours: a rendering that takes a while.
+std::string LongSubtitles()
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        const int s = i * 5;
+        char line[96];
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d:Toto je věta číslo %d, která se čte dlouho.\n", s / 3600,
+                      s / 60 % 60, s % 60, i);
+        text += line;
+    }
+    return text;
+}
+
+// The size of the hidden file a rendering into `output` writes first, or -1 while there is none.
+qint64 TemporarySize(const QString& folder, const QString& output)
+{
+    for (const QString& name : FolderContents(folder))
+        if (name.startsWith("." + output + "."))
+            return QFileInfo(QDir(folder).filePath(name)).size();
+    return -1;
 }
 
 } // namespace
@@ -230,6 +266,106 @@ private slots:
         QCOMPARE(FolderContents(folder.path()), QStringList());
     }
 
+    // Whatever ends the program mid-rendering, it leaves neither the chosen name nor its
+    // hidden temporary file behind.
+    void signalMidRenderLeavesNoFile_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C") << SIGINT;
+        QTest::newRow("kill") << SIGTERM;
+        QTest::newRow("terminal closed") << SIGHUP;
+        QTest::newRow("file-size limit") << 0;
+    }
+
+    void signalMidRenderLeavesNoFile()
+    {
+        QFETCH(int, signal);
+        TempFiles files;
+        const std::string subtitles = files.Write("subs.txt", LongSubtitles());
+        const QString folder = QFileInfo(QString::fromStdString(subtitles)).path();
+        QProcess program;
+        program.setProcessEnvironment(CommandLineEnvironment());
+        program.setWorkingDirectory(folder);
+        // Well above what the voice's own process needs, far below the track's size.
+        if (signal == 0)
+            program.setChildProcessModifier([] {
+                const rlimit limit{100 << 20, 100 << 20};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        program.start(QStringLiteral(KAVENOR_PROGRAM), {"--render", "subs.txt", "--voice", "cs", "-o", "out.wav"});
+        QVERIFY(program.waitForStarted());
+        if (signal != 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(TemporarySize(folder, "out.wav") > (1 << 20) || program.state() == QProcess::NotRunning,
+                                     120000);
+            QCOMPARE(program.state(), QProcess::Running);
+            ::kill(static_cast<pid_t>(program.processId()), signal);
+        }
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(FolderContents(folder), QStringList{"subs.txt"});
+    }
+
+    // FFmpeg reads "12:" as a protocol's name unless the name is given as a file's.
+    void outputNamedWithAColonIsWrittenInTheCurrentFolder_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("time") << "12:00.wav";
+        QTest::newRow("episode") << "S01E01:Pilot.opus";
+    }
+
+    void outputNamedWithAColonIsWrittenInTheCurrentFolder()
+    {
+        QFETCH(QString, output);
+        TempFiles files;
+        const std::string subtitles = files.Write("subs.txt", "00:00:01:Dobrý den\n");
+        const QString folder = QFileInfo(QString::fromStdString(subtitles)).path();
+        QProcess program;
+        program.setProcessEnvironment(CommandLineEnvironment());
+        program.setWorkingDirectory(folder);
+        program.start(QStringLiteral(KAVENOR_PROGRAM), {"--render", "subs.txt", "--voice", "cs", "-o", output});
+        QVERIFY(program.waitForFinished(120000));
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(err));
+        QCOMPARE(FolderContents(folder), (QStringList{output, "subs.txt"}));
+        QVERIFY(DecodeSound(QDir(folder).filePath(output).toStdString()).rate > 0);
+    }
+
+    // A new file gets what the user's umask leaves of 0666; a file replaced keeps its mode.
+    void outputModeFollowsTheUmaskOrTheReplacedFile_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("existingMode"); // -1: no file there before
+        QTest::addColumn<int>("expected");
+        QTest::newRow("new, umask 022") << 022 << -1 << 0644;
+        QTest::newRow("new, umask 077") << 077 << -1 << 0600;
+        QTest::newRow("new, umask 002") << 002 << -1 << 0664;
+        QTest::newRow("replaced 0600, umask 022") << 022 << 0600 << 0600;
+        QTest::newRow("replaced 0664, umask 077") << 077 << 0664 << 0664;
+    }
+
+    void outputModeFollowsTheUmaskOrTheReplacedFile()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, existingMode);
+        QFETCH(int, expected);
+        TempFiles files;
+        const std::string output = existingMode < 0 ? files.Path("track.wav") : files.Write("track.wav", "old");
+        if (existingMode >= 0)
+            QCOMPARE(::chmod(output.c_str(), static_cast<mode_t>(existingMode)), 0);
+        const mode_t before = ::umask(static_cast<mode_t>(umask));
+        try {
+            RenderInto({kSparse.front()}, output);
+        } catch (...) {
+            ::umask(before);
+            throw;
+        }
+        ::umask(before);
+        struct stat written;
+        QCOMPARE(::stat(output.c_str(), &written), 0);
+        QCOMPARE(static_cast<int>(written.st_mode & 0777), expected);
+        QVERIFY(DecodeSound(output).rate > 0);
+    }
+
     void commandLineAnswers_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -282,12 +418,8 @@ private slots:
             if (const qsizetype at = a.indexOf('@'); at >= 0)
                 a = a.left(at) + QString::fromStdString(files.Path(a.mid(at + 1).toStdString()));
 
-        // No display, no sound server, no session bus: the command line needs none of them.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
-            env.remove(name);
         QProcess program;
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(CommandLineEnvironment());
         program.start(QStringLiteral(KAVENOR_PROGRAM), arguments);
         QVERIFY(program.waitForFinished(120000));
         const QString out = QString::fromUtf8(program.readAllStandardOutput());
