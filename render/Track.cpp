@@ -27,6 +27,31 @@ Clock::time_point At(int64_t ms)
 // few enough that a catch-up, which wants them at another rate, throws little away.
 constexpr size_t kAheadLines = 4;
 
+// The text without the bytes of characters it holds only part of.
+std::string WholeCharacters(const std::string& utf8)
+{
+    std::string whole;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        // A byte that starts no character (a continuation byte alone) counts as a part of one.
+        const size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+        size_t n = 1;
+        while (n < length && i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80)
+            ++n;
+        if (n == length && (lead < 0x80 || length > 1))
+            whole.append(utf8, i, n);
+        i += n;
+    }
+    return whole;
+}
+
+// A time field that does not convert is quoted as the two bytes it is, which may be half of a
+// UTF-8 character: the warning is told in the line's own encoding, in whole characters.
+std::string WarningOfLine(const std::string& warning, const std::string& line)
+{
+    return rtl::AnsiToUtf8(line) == line ? WholeCharacters(warning) : rtl::AnsiToUtf8(warning);
+}
+
 } // namespace
 
 std::vector<Cue> ReadCues(const std::string& fileName, const std::function<void(const std::string&)>& onWarning)
@@ -47,7 +72,7 @@ std::vector<Cue> ReadCues(const std::string& fileName, const std::function<void(
         try {
             cues::ParseCue();
         } catch (const rtl::EConvertError& e) {
-            onWarning(e.Message());
+            onWarning(WarningOfLine(e.Message(), PendingCue.Text));
         }
         cues.push_back({PendingCue.DueTime, PendingCue.Text});
         more = cues::ReadNextCue();

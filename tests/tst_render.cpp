@@ -237,6 +237,44 @@ private slots:
                  qPrintable(QStringLiteral("heard at %1 and %2 ms").arg(onsets[0]).arg(onsets[1])));
     }
 
+    // A SubRip time that is no time costs its cue, with a warning, never a cue at another time; a
+    // timed line that does not convert is kept as far as it did, as the live reading has it. The
+    // warnings are whole characters of the line.
+    void malformedTimesAreWarnedOfNotMisread_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<int>>("dueTimes");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("SubRip, negative first time")
+            << QByteArray("1\n-00:00:02,000 --> 00:00:04,000\nŽluťoučký kůň\n\n2\n00:00:05,000 --> 00:00:06,000\nčau\n")
+            << QList<int>{5000} << QStringList{"Titulek na řádku 2 nemá platný čas a byl vynechán"};
+        QTest::newRow("timed line cut inside a UTF-8 letter")
+            << QByteArray("00:00:01:Dobrý den\nKůň\n") << QList<int>{1000, 1000}
+            << QStringList{"'K' is not a valid integer value"};
+        QTest::newRow("timed line in Windows-1250")
+            << QByteArray("00:00:01:Dobr\xFD den\n\xE8" "au\n") << QList<int>{1000, 1000}
+            << QStringList{"'ča' is not a valid integer value"};
+    }
+
+    void malformedTimesAreWarnedOfNotMisread()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<int>, dueTimes);
+        QFETCH(QStringList, warnings);
+        TempFiles files;
+        const std::string subtitles = files.Write("subs", bytes.toStdString());
+        QStringList told;
+        const std::vector<render::Cue> cues = render::ReadCues(subtitles, [&](const std::string& warning) {
+            QVERIFY2(QString::fromStdString(warning).toStdString() == warning, "a warning that is not UTF-8");
+            told << QString::fromStdString(warning);
+        });
+        QList<int> due;
+        for (const render::Cue& cue : cues)
+            due << cue.dueMs;
+        QCOMPARE(due, dueTimes);
+        QCOMPARE(told, warnings);
+    }
+
     void cancelledOrFailedRenderLeavesNoFile_data()
     {
         QTest::addColumn<QString>("output");
