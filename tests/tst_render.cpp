@@ -237,6 +237,49 @@ private slots:
                  qPrintable(QStringLiteral("heard at %1 and %2 ms").arg(onsets[0]).arg(onsets[1])));
     }
 
+    // A line of minutes goes into the file as it is synthesised, never held whole first.
+    void longLineIsWrittenWhileItIsMade()
+    {
+        QTemporaryDir folder;
+        const std::string output = folder.filePath("long.wav").toStdString();
+        std::string text;
+        while (text.size() < 3000)
+            text += "Tahle věta se opakuje tak dlouho, až je z ní jeden velmi dlouhý řádek. ";
+        bool ended = false;
+        qint64 writtenBeforeTheEnd = -1;
+        render::Render({{{0, text}}, voice_, {}, output},
+                       [&](double) {
+                           if (!ended)
+                               writtenBeforeTheEnd = std::max(writtenBeforeTheEnd, TemporarySize(folder.path(), "long.wav"));
+                       },
+                       running_, [&](const render::Track::Line&) { ended = true; });
+        QVERIFY(ended);
+        // A megabyte is some twelve seconds of the track.
+        QVERIFY2(writtenBeforeTheEnd > (1 << 20),
+                 qPrintable(QStringLiteral("%1 bytes written before the line was made").arg(writtenBeforeTheEnd)));
+        QVERIFY(QFileInfo(QString::fromStdString(output)).size() > 10 * (1 << 20));
+    }
+
+    // Far more speech than a line may hold: the synthesis waits for the track to take it.
+    void longLineIsHeldOnlyInPart()
+    {
+        render::Synthesis synthesis(voice_, 1, running_);
+        std::string text;
+        while (text.size() < 6000)
+            text += "Tahle věta se opakuje tak dlouho, až je z ní jeden velmi dlouhý řádek. ";
+        const std::shared_ptr<render::LineSamples> line =
+            synthesis.Line(0, text, sapi::WordsPerMinute(voice_.settings.speed));
+        std::vector<int16_t> block(4096);
+        size_t total = line->Take(block.data(), block.size());
+        QVERIFY(total > 0);
+        QVERIFY2(!line->Ended(), "the whole line was made before any of it was taken");
+        while (const size_t n = line->Take(block.data(), block.size()))
+            total += n;
+        QVERIFY(line->Ended() && line->Whole());
+        // Some four minutes at least: several times what is held.
+        QVERIFY2(total > 4 * 60 * synthesis.SampleRate(), qPrintable(QString::number(total)));
+    }
+
     // A SubRip time that is no time costs its cue, with a warning, never a cue at another time; a
     // timed line that does not convert is kept as far as it did, as the live reading has it. The
     // warnings are whole characters of the line.
