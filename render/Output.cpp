@@ -38,7 +38,7 @@ constexpr std::array kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 // What a signal handler may touch: the path to remove, whether there is one, and what each
 // signal did before.
-char removedOnSignal[PATH_MAX];
+char pathToRemove[PATH_MAX];
 std::atomic<bool> removalArmed{false};
 struct sigaction actionBefore[kEndingSignals.size()];
 
@@ -46,7 +46,7 @@ void RemoveAndGoOn(int signal)
 {
     const int savedErrno = errno;
     if (removalArmed.exchange(false))
-        unlink(removedOnSignal);
+        unlink(pathToRemove);
     // Then the signal does what it did before, once this handler returns: the program's own
     // handler runs, or the program ends by the signal.
     for (size_t i = 0; i < kEndingSignals.size(); ++i)
@@ -56,11 +56,12 @@ void RemoveAndGoOn(int signal)
     errno = savedErrno;
 }
 
-void RemoveOnSignals(const std::string& path)
+// False when the path cannot be taken: too long, or another file's is held.
+bool RemoveOnSignals(const std::string& path)
 {
-    if (path.size() >= sizeof removedOnSignal || removalArmed)
-        return;
-    std::memcpy(removedOnSignal, path.c_str(), path.size() + 1);
+    if (path.size() >= sizeof pathToRemove || removalArmed)
+        return false;
+    std::memcpy(pathToRemove, path.c_str(), path.size() + 1);
     removalArmed = true;
     struct sigaction handler = {};
     handler.sa_handler = RemoveAndGoOn;
@@ -77,6 +78,7 @@ void RemoveOnSignals(const std::string& path)
         actionBefore[i] = current;
         sigaction(kEndingSignals[i], &handler, nullptr);
     }
+    return true;
 }
 
 void StopRemovingOnSignals()
@@ -114,7 +116,7 @@ TemporaryFile::TemporaryFile(const std::string& fileName)
     }
     if (fd < 0)
         throw rtl::Exception("Do souboru " + fileName + " nelze zapisovat: " + std::strerror(errno));
-    RemoveOnSignals(path_);
+    removedOnSignal_ = RemoveOnSignals(path_);
     // A file that is replaced keeps who may read it.
     struct stat existing;
     if (stat(fileName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
@@ -126,7 +128,8 @@ TemporaryFile::~TemporaryFile()
 {
     if (kept_)
         return;
-    StopRemovingOnSignals();
+    if (removedOnSignal_)
+        StopRemovingOnSignals();
     unlink(path_.c_str());
 }
 
@@ -135,7 +138,8 @@ void TemporaryFile::RenameTo(const std::string& fileName)
     if (std::rename(path_.c_str(), fileName.c_str()) != 0)
         throw rtl::Exception("Soubor " + fileName + " nelze uložit: " + std::strerror(errno));
     kept_ = true;
-    StopRemovingOnSignals();
+    if (removedOnSignal_)
+        StopRemovingOnSignals();
 }
 
 void Check(int result, const std::string& what)

@@ -56,6 +56,7 @@ public:
 private:
     std::string path_;
     bool kept_ = false;
+    bool removedOnSignal_ = false;
 };
 
 class OutputFile {
