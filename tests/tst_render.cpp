@@ -367,12 +367,20 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(CommandLineEnvironment());
         program.setWorkingDirectory(folder);
-        // Well above what the voice's own process needs, far below the track's size.
-        if (signal == 0)
-            program.setChildProcessModifier([] {
+        program.setChildProcessModifier([signal] {
+            // As a terminal's foreground job has them, even when the tests run under nohup or in
+            // the background.
+            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+                std::signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            // Well above what the voice's own process needs, far below the track's size.
+            if (signal == 0) {
                 const rlimit limit{100 << 20, 100 << 20};
                 setrlimit(RLIMIT_FSIZE, &limit);
-            });
+            }
+        });
         program.start(QStringLiteral(KAVENOR_PROGRAM), {"--render", "subs.txt", "--voice", "cs", "-o", "out.wav"});
         QVERIFY(program.waitForStarted());
         if (signal != 0) {
