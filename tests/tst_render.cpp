@@ -1,7 +1,8 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
-// dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks, the command line's answers, and that a
-// rendering that stops, is ended by a signal or finds no media module, leaves nothing under the
-// chosen name; the output's mode.
+// dialogue, a long line written as it is made, a film's own subtitles read as cues, malformed
+// times warned of, the copy of a film with its two new tracks, the command line's answers, and
+// that a rendering that stops, is ended by a signal or finds no media module, leaves nothing
+// under the chosen name; the output's mode.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
