@@ -156,8 +156,10 @@ TSubtitleFormat DetectSubtitleFormat(std::string_view head)
     while (TakeLine(head, line) && Trimmed(line).empty()) { }
     if (!IsNumberLine(line))
         return TSubtitleFormat::TimedLines;
+    // A first time that does not parse makes that block one the reader passes over and tells of;
+    // read as timed lines, the file's numbers would become hours.
     std::string_view timeLine;
-    if (TakeLine(head, timeLine) && ParseCueTimeLine(timeLine))
+    if (TakeLine(head, timeLine) && IsCueTimeLine(timeLine))
         return TSubtitleFormat::SubRip;
     return TSubtitleFormat::TimedLines;
 }

@@ -12,7 +12,8 @@ namespace cues {
 // A film carries its subtitles in a track of its own, read through films/.
 enum class TSubtitleFormat { TimedLines, SubRip, WebVtt, Film };
 
-// WebVTT starts with "WEBVTT"; SubRip with a number line and a time line, after blank lines.
+// WebVTT starts with "WEBVTT"; SubRip with a number line and a time line (a line that holds
+// "-->", well formed or not), after blank lines.
 // Either may open with a UTF-8 byte-order mark. Everything else is a timed-line file.
 TSubtitleFormat DetectSubtitleFormat(std::string_view head);
 

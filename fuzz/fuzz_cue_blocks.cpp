@@ -54,17 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (++cues > size)
             std::abort();
     }
-    // A file recognised as SubRip showed its first cue's number and time line to the recognition.
-    if (recognised == TSubtitleFormat::SubRip && format == TSubtitleFormat::SubRip && cues == 0)
-        std::abort();
-
     // The blocks passed over are named once.
+    bool told = false;
     try {
         reader.RaiseSkippedBlocks();
     } catch (const rtl::EConvertError& e) {
         if (e.Message().empty())
             std::abort();
+        told = true;
         reader.RaiseSkippedBlocks();
     }
+    // A file recognised as SubRip showed its first cue's number and time line to the recognition:
+    // that block is read, or told of as passed over.
+    if (recognised == TSubtitleFormat::SubRip && format == TSubtitleFormat::SubRip && cues == 0 && !told)
+        std::abort();
     return 0;
 }

@@ -11,9 +11,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +33,114 @@ AVChannelLayout Stereo()
     return layout;
 }
 
+// The signals that end a program while it writes, unless it handles them.
+constexpr std::array kEndingSignals{SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+// What a signal handler may touch: the path to remove, whether there is one, and what each
+// signal did before.
+char pathToRemove[PATH_MAX];
+std::atomic<bool> removalArmed{false};
+struct sigaction actionBefore[kEndingSignals.size()];
+
+void RemoveAndGoOn(int signal)
+{
+    const int savedErrno = errno;
+    if (removalArmed.exchange(false))
+        unlink(pathToRemove);
+    // Then the signal does what it did before, once this handler returns: the program's own
+    // handler runs, or the program ends by the signal.
+    for (size_t i = 0; i < kEndingSignals.size(); ++i)
+        if (kEndingSignals[i] == signal)
+            sigaction(signal, &actionBefore[i], nullptr);
+    raise(signal);
+    errno = savedErrno;
+}
+
+// False when the path cannot be taken: too long, or another file's is held.
+bool RemoveOnSignals(const std::string& path)
+{
+    if (path.size() >= sizeof pathToRemove || removalArmed)
+        return false;
+    std::memcpy(pathToRemove, path.c_str(), path.size() + 1);
+    removalArmed = true;
+    struct sigaction handler = {};
+    handler.sa_handler = RemoveAndGoOn;
+    handler.sa_flags = SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    for (int signal : kEndingSignals)
+        sigaddset(&handler.sa_mask, signal);
+    for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+        struct sigaction current;
+        sigaction(kEndingSignals[i], nullptr, &current);
+        // An ignored signal ends nothing (a rendering started under nohup goes on).
+        if (current.sa_handler == SIG_IGN || current.sa_handler == RemoveAndGoOn)
+            continue;
+        actionBefore[i] = current;
+        sigaction(kEndingSignals[i], &handler, nullptr);
+    }
+    return true;
+}
+
+void StopRemovingOnSignals()
+{
+    removalArmed = false;
+    for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+        struct sigaction current;
+        sigaction(kEndingSignals[i], nullptr, &current);
+        if (current.sa_handler == RemoveAndGoOn)
+            sigaction(kEndingSignals[i], &actionBefore[i], nullptr);
+    }
+}
+
 } // namespace
+
+TemporaryFile::TemporaryFile(const std::string& fileName)
+{
+    const size_t slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, letters.size() - 1);
+    int fd = -1;
+    // Hidden, beside the chosen name so that the finished file is moved there in one step, and
+    // under a name no other file has, so nothing of the user's is overwritten until then.
+    // Created as any new file is, under the user's umask.
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        path_ = folder + "." + base + ".";
+        for (int i = 0; i < 6; ++i)
+            path_ += letters[pick(random)];
+        fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw rtl::Exception("Do souboru " + fileName + " nelze zapisovat: " + std::strerror(errno));
+    removedOnSignal_ = RemoveOnSignals(path_);
+    // A file that is replaced keeps who may read it.
+    struct stat existing;
+    if (stat(fileName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        fchmod(fd, existing.st_mode & 0777);
+    close(fd);
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    if (kept_)
+        return;
+    if (removedOnSignal_)
+        StopRemovingOnSignals();
+    unlink(path_.c_str());
+}
+
+void TemporaryFile::RenameTo(const std::string& fileName)
+{
+    if (std::rename(path_.c_str(), fileName.c_str()) != 0)
+        throw rtl::Exception("Soubor " + fileName + " nelze uložit: " + std::strerror(errno));
+    kept_ = true;
+    if (removedOnSignal_)
+        StopRemovingOnSignals();
+}
 
 void Check(int result, const std::string& what)
 {
@@ -57,28 +169,22 @@ OutputFile::OutputFile(const std::string& fileName) : name_(fileName)
     const std::string container = ContainerForName(fileName);
     if (container.empty())
         throw rtl::Exception("Neznámý druh souboru " + fileName + " (známé jsou .opus, .ogg, .flac, .wav, .mkv)");
-    const size_t slash = fileName.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-    // Made beside the chosen name, so the finished file is moved there in one step, and under a
-    // name no other file has, so nothing of the user's is overwritten until then.
-    std::string pattern = folder + "." + base + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        throw rtl::Exception("Do souboru " + fileName + " nelze zapisovat: " + std::strerror(errno));
-    fchmod(fd, 0644);
-    close(fd);
-    temporary_ = pattern;
-    const int made = avformat_alloc_output_context2(&context_, nullptr, container.c_str(), temporary_.c_str());
-    if (made >= 0) {
-        AVDictionary* options = LocalFilesOnly();
-        const int openedResult = avio_open2(&context_->pb, temporary_.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
-        av_dict_free(&options);
-        Check(openedResult, "Do souboru " + fileName + " nelze zapisovat");
-    } else {
-        unlink(temporary_.c_str());
-        Check(made, "Soubor " + fileName + " nelze vytvořit");
+    temporary_.emplace(fileName);
+    Check(avformat_alloc_output_context2(&context_, nullptr, container.c_str(), temporary_->Path().c_str()),
+          "Soubor " + fileName + " nelze vytvořit");
+    // A WAV file's sizes are 32-bit: a longer track is written as RF64.
+    if (container == "wav")
+        av_opt_set(context_->priv_data, "rf64", "auto", 0);
+    AVDictionary* options = LocalFilesOnly();
+    // Named with its protocol: "12:00.wav" is no protocol "12"'s address.
+    const int opened =
+        avio_open2(&context_->pb, ("file:" + temporary_->Path()).c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        avformat_free_context(context_);
+        context_ = nullptr;
     }
+    Check(opened, "Do souboru " + fileName + " nelze zapisovat");
 }
 
 OutputFile::~OutputFile()
@@ -87,8 +193,6 @@ OutputFile::~OutputFile()
         avio_closep(&context_->pb);
         avformat_free_context(context_);
     }
-    if (!committed_)
-        unlink(temporary_.c_str());
 }
 
 void OutputFile::Begin()
@@ -106,9 +210,7 @@ void OutputFile::Commit()
 {
     Check(av_write_trailer(context_), "Soubor " + name_ + " nelze dokončit");
     Check(avio_closep(&context_->pb), "Soubor " + name_ + " nelze dokončit");
-    if (std::rename(temporary_.c_str(), name_.c_str()) != 0)
-        throw rtl::Exception("Soubor " + name_ + " nelze uložit: " + std::strerror(errno));
-    committed_ = true;
+    temporary_->RenameTo(name_);
 }
 
 AudioEncoder::AudioEncoder(OutputFile& file, const std::string& codecName, int inputRate, const std::string& language,

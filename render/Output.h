@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,30 @@ AVDictionary* LocalFilesOnly();
 // Raises rtl::EAbort once the rendering is cancelled.
 void StopIfCancelled(const std::atomic<bool>& cancelled);
 
+// A file made beside the one it is to become, under a name no other file has. Until it is put
+// under that name it is removed when it goes, and also when a signal ends the program first
+// (Ctrl+C, kill, the terminal closed, the file-size limit reached), so that no hidden file is
+// left behind. A process renders one file at a time: a second one at once is not removed on a
+// signal.
+class TemporaryFile {
+public:
+    // With the mode the named file has, or a new file gets; raises when the folder cannot be
+    // written to.
+    explicit TemporaryFile(const std::string& fileName);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // Puts the file under the name; it is kept from then on. Raises when it cannot be moved.
+    void RenameTo(const std::string& fileName);
+
+private:
+    std::string path_;
+    bool kept_ = false;
+    bool removedOnSignal_ = false;
+};
+
 class OutputFile {
 public:
     // Raises when the folder cannot be written to.
@@ -52,10 +77,9 @@ public:
 
 private:
     std::string name_;
-    std::string temporary_;
+    std::optional<TemporaryFile> temporary_;
     AVFormatContext* context_ = nullptr;
     bool begun_ = false;
-    bool committed_ = false;
 };
 
 // An audio track encoded as its frames come: 16-bit stereo frames in at one rate, the codec's

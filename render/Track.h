@@ -8,11 +8,13 @@
 #include "platform/sapi/VoiceSettings.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,37 @@ private:
     sapi::CatchUp catchUp_;
 };
 
+// A line's mono samples from its first sound on, taken as they are made: the track waits until
+// some are there, and the synthesis waits while it holds as many as it may.
+class LineSamples {
+public:
+    explicit LineSamples(size_t mostHeld) : mostHeld_(mostHeld) {}
+
+    // The synthesis's side. False once the samples are no longer wanted.
+    bool Add(const int16_t* mono, size_t count);
+    // No samples follow; whole is false when the synthesis process lost part of the line.
+    void End(bool whole);
+    bool Abandoned() const;
+
+    // The track's side. Up to `most` samples; 0 once the line has ended and every sample is taken.
+    size_t Take(int16_t* mono, size_t most);
+    // Once Take has given 0.
+    bool Whole() const;
+    // No more are wanted: the synthesis stops at its next samples.
+    void Abandon();
+    // Whether the synthesis has given its last sample.
+    bool Ended() const;
+
+private:
+    const size_t mostHeld_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<int16_t> held_;
+    bool ended_ = false;
+    bool whole_ = true;
+    bool abandoned_ = false;
+};
+
 // espeak-ng in synthesis processes of the track's own, so a rendering never waits behind the
 // live voice; lines ahead are made there, on other cores, while the track is encoded.
 class Synthesis {
@@ -66,29 +99,33 @@ public:
     ~Synthesis();
     uint32_t SampleRate() const;
 
-    // Asks for a line to be made ahead of its turn, at this rate.
+    // Asks for a line to be made ahead of its turn, at this rate. A long text (minutes of speech)
+    // is made only when its turn comes: made ahead, it would be held whole until then.
     void Ahead(size_t index, const std::string& text, int wordsPerMinute);
-    // The line's mono samples from its first sound on, at this rate; whole is false when the
-    // synthesis process lost part of it.
-    std::vector<int16_t> Line(size_t index, const std::string& text, int wordsPerMinute, bool& whole);
+    // The line's samples at this rate, as they are made.
+    std::shared_ptr<LineSamples> Line(size_t index, const std::string& text, int wordsPerMinute);
 
 private:
     struct Made {
         int wordsPerMinute;
-        std::future<std::pair<std::vector<int16_t>, bool>> samples;
+        std::shared_ptr<LineSamples> samples;
     };
-    std::future<std::pair<std::vector<int16_t>, bool>> Make(size_t index, const std::string& text, int wordsPerMinute);
+    // Holding at most mostHeld samples that are not taken yet.
+    std::shared_ptr<LineSamples> Make(size_t index, const std::string& text, int wordsPerMinute, size_t mostHeld);
+    void Abandon(size_t index, LineSamples& samples);
 
     Voice voice_;
     const std::atomic<bool>& cancelled_;
     std::vector<std::unique_ptr<sapi::VoiceProcess>> processes_;
     std::map<size_t, Made> ahead_;
+    // Every line's samples being made, so that none is left waiting for a track that has gone.
+    std::vector<std::pair<size_t, std::shared_ptr<LineSamples>>> making_;
 };
 
 // The track as 16-bit stereo frames at the synthesis rate, read from start to end.
 class Track {
 public:
-    // What a line became on the track.
+    // What a line became on the track, told once it has ended.
     struct Line {
         size_t index;
         int64_t startMs;
@@ -107,6 +144,8 @@ public:
 
 private:
     void NextLine();
+    // Once the current line's last sample is read.
+    void EndLine();
 
     std::vector<Cue> cues_;
     Synthesis& synthesis_;
@@ -118,7 +157,11 @@ private:
     size_t askedAhead_ = 0; // cues below this were asked for ahead
     int64_t position_ = 0;  // frames read so far
     int64_t lineStart_ = 0; // frame where the current line's samples begin
-    std::vector<int16_t> line_;
+    int64_t lineRead_ = 0;  // the current line's samples read so far
+    size_t lineIndex_ = 0;
+    int lineWordsPerMinute_ = 0;
+    std::shared_ptr<LineSamples> line_; // none between lines
+    std::vector<int16_t> mono_;
 };
 
 } // namespace render

@@ -1,6 +1,8 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
-// dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks, the command line's answers, and that a
-// rendering that stops, or finds no media module, leaves nothing under the chosen name.
+// dialogue, a long line written as it is made, a film's own subtitles read as cues, malformed
+// times warned of, the copy of a film with its two new tracks, the command line's answers, and
+// that a rendering that stops, is ended by a signal or finds no media module, leaves nothing
+// under the chosen name; the output's mode.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
@@ -16,6 +18,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -63,6 +68,38 @@ bool MakeFilm(const QString& fileName, int seconds, bool withSound)
 QStringList FolderContents(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The command line as run with no display, no sound server and no session bus: it needs none.
+QProcessEnvironment CommandLineEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(name);
+    return env;
+}
+
+// Timed lines five seconds apart for hours: a rendering that takes a while.
+std::string LongSubtitles()
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        const int s = i * 5;
+        char line[96];
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d:Toto je věta číslo %d, která se čte dlouho.\n", s / 3600,
+                      s / 60 % 60, s % 60, i);
+        text += line;
+    }
+    return text;
+}
+
+// The size of the hidden file a rendering into `output` writes first, or -1 while there is none.
+qint64 TemporarySize(const QString& folder, const QString& output)
+{
+    for (const QString& name : FolderContents(folder))
+        if (name.startsWith("." + output + "."))
+            return QFileInfo(QDir(folder).filePath(name)).size();
+    return -1;
 }
 
 } // namespace
@@ -201,6 +238,87 @@ private slots:
                  qPrintable(QStringLiteral("heard at %1 and %2 ms").arg(onsets[0]).arg(onsets[1])));
     }
 
+    // A line of minutes goes into the file as it is synthesised, never held whole first.
+    void longLineIsWrittenWhileItIsMade()
+    {
+        QTemporaryDir folder;
+        const std::string output = folder.filePath("long.wav").toStdString();
+        std::string text;
+        while (text.size() < 3000)
+            text += "Tahle věta se opakuje tak dlouho, až je z ní jeden velmi dlouhý řádek. ";
+        bool ended = false;
+        qint64 writtenBeforeTheEnd = -1;
+        render::Render({{{0, text}}, voice_, {}, output},
+                       [&](double) {
+                           if (!ended)
+                               writtenBeforeTheEnd = std::max(writtenBeforeTheEnd, TemporarySize(folder.path(), "long.wav"));
+                       },
+                       running_, [&](const render::Track::Line&) { ended = true; });
+        QVERIFY(ended);
+        // A megabyte is some twelve seconds of the track.
+        QVERIFY2(writtenBeforeTheEnd > (1 << 20),
+                 qPrintable(QStringLiteral("%1 bytes written before the line was made").arg(writtenBeforeTheEnd)));
+        QVERIFY(QFileInfo(QString::fromStdString(output)).size() > 10 * (1 << 20));
+    }
+
+    // Far more speech than a line may hold: the synthesis waits for the track to take it.
+    void longLineIsHeldOnlyInPart()
+    {
+        render::Synthesis synthesis(voice_, 1, running_);
+        std::string text;
+        while (text.size() < 6000)
+            text += "Tahle věta se opakuje tak dlouho, až je z ní jeden velmi dlouhý řádek. ";
+        const std::shared_ptr<render::LineSamples> line =
+            synthesis.Line(0, text, sapi::WordsPerMinute(voice_.settings.speed));
+        std::vector<int16_t> block(4096);
+        size_t total = line->Take(block.data(), block.size());
+        QVERIFY(total > 0);
+        QVERIFY2(!line->Ended(), "the whole line was made before any of it was taken");
+        while (const size_t n = line->Take(block.data(), block.size()))
+            total += n;
+        QVERIFY(line->Ended() && line->Whole());
+        // Some four minutes at least: several times what is held.
+        QVERIFY2(total > 4 * 60 * synthesis.SampleRate(), qPrintable(QString::number(total)));
+    }
+
+    // A SubRip time that is no time costs its cue, with a warning, never a cue at another time; a
+    // timed line that does not convert is kept as far as it did, as the live reading has it. The
+    // warnings are whole characters of the line.
+    void malformedTimesAreWarnedOfNotMisread_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<int>>("dueTimes");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("SubRip, negative first time")
+            << QByteArray("1\n-00:00:02,000 --> 00:00:04,000\nŽluťoučký kůň\n\n2\n00:00:05,000 --> 00:00:06,000\nčau\n")
+            << QList<int>{5000} << QStringList{"Titulek na řádku 2 nemá platný čas a byl vynechán"};
+        QTest::newRow("timed line cut inside a UTF-8 letter")
+            << QByteArray("00:00:01:Dobrý den\nKůň\n") << QList<int>{1000, 1000}
+            << QStringList{"'K' is not a valid integer value"};
+        QTest::newRow("timed line in Windows-1250")
+            << QByteArray("00:00:01:Dobr\xFD den\n\xE8" "au\n") << QList<int>{1000, 1000}
+            << QStringList{"'ča' is not a valid integer value"};
+    }
+
+    void malformedTimesAreWarnedOfNotMisread()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<int>, dueTimes);
+        QFETCH(QStringList, warnings);
+        TempFiles files;
+        const std::string subtitles = files.Write("subs", bytes.toStdString());
+        QStringList told;
+        const std::vector<render::Cue> cues = render::ReadCues(subtitles, [&](const std::string& warning) {
+            QVERIFY2(QString::fromStdString(warning).toStdString() == warning, "a warning that is not UTF-8");
+            told << QString::fromStdString(warning);
+        });
+        QList<int> due;
+        for (const render::Cue& cue : cues)
+            due << cue.dueMs;
+        QCOMPARE(due, dueTimes);
+        QCOMPARE(told, warnings);
+    }
+
     void cancelledOrFailedRenderLeavesNoFile_data()
     {
         QTest::addColumn<QString>("output");
@@ -228,6 +346,114 @@ private slots:
         }
         QVERIFY(threw);
         QCOMPARE(FolderContents(folder.path()), QStringList());
+    }
+
+    // Whatever ends the program mid-rendering, it leaves neither the chosen name nor its
+    // hidden temporary file behind.
+    void signalMidRenderLeavesNoFile_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl+C") << SIGINT;
+        QTest::newRow("kill") << SIGTERM;
+        QTest::newRow("terminal closed") << SIGHUP;
+        QTest::newRow("file-size limit") << 0;
+    }
+
+    void signalMidRenderLeavesNoFile()
+    {
+        QFETCH(int, signal);
+        TempFiles files;
+        const std::string subtitles = files.Write("subs.txt", LongSubtitles());
+        const QString folder = QFileInfo(QString::fromStdString(subtitles)).path();
+        QProcess program;
+        program.setProcessEnvironment(CommandLineEnvironment());
+        program.setWorkingDirectory(folder);
+        program.setChildProcessModifier([signal] {
+            // As a terminal's foreground job has them, even when the tests run under nohup or in
+            // the background.
+            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+                std::signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            // Well above what the voice's own process needs, far below the track's size.
+            if (signal == 0) {
+                const rlimit limit{100 << 20, 100 << 20};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+        });
+        program.start(QStringLiteral(KAVENOR_PROGRAM), {"--render", "subs.txt", "--voice", "cs", "-o", "out.wav"});
+        QVERIFY(program.waitForStarted());
+        if (signal != 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(TemporarySize(folder, "out.wav") > (1 << 20) || program.state() == QProcess::NotRunning,
+                                     120000);
+            QCOMPARE(program.state(), QProcess::Running);
+            ::kill(static_cast<pid_t>(program.processId()), signal);
+        }
+        QVERIFY(program.waitForFinished(120000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(FolderContents(folder), QStringList{"subs.txt"});
+    }
+
+    // FFmpeg reads "12:" as a protocol's name unless the name is given as a file's.
+    void outputNamedWithAColonIsWrittenInTheCurrentFolder_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("time") << "12:00.wav";
+        QTest::newRow("episode") << "S01E01:Pilot.opus";
+    }
+
+    void outputNamedWithAColonIsWrittenInTheCurrentFolder()
+    {
+        QFETCH(QString, output);
+        TempFiles files;
+        const std::string subtitles = files.Write("subs.txt", "00:00:01:Dobrý den\n");
+        const QString folder = QFileInfo(QString::fromStdString(subtitles)).path();
+        QProcess program;
+        program.setProcessEnvironment(CommandLineEnvironment());
+        program.setWorkingDirectory(folder);
+        program.start(QStringLiteral(KAVENOR_PROGRAM), {"--render", "subs.txt", "--voice", "cs", "-o", output});
+        QVERIFY(program.waitForFinished(120000));
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(err));
+        QCOMPARE(FolderContents(folder), (QStringList{output, "subs.txt"}));
+        QVERIFY(DecodeSound(QDir(folder).filePath(output).toStdString()).rate > 0);
+    }
+
+    // A new file gets what the user's umask leaves of 0666; a file replaced keeps its mode.
+    void outputModeFollowsTheUmaskOrTheReplacedFile_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("existingMode"); // -1: no file there before
+        QTest::addColumn<int>("expected");
+        QTest::newRow("new, umask 022") << 022 << -1 << 0644;
+        QTest::newRow("new, umask 077") << 077 << -1 << 0600;
+        QTest::newRow("new, umask 002") << 002 << -1 << 0664;
+        QTest::newRow("replaced 0600, umask 022") << 022 << 0600 << 0600;
+        QTest::newRow("replaced 0664, umask 077") << 077 << 0664 << 0664;
+    }
+
+    void outputModeFollowsTheUmaskOrTheReplacedFile()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, existingMode);
+        QFETCH(int, expected);
+        TempFiles files;
+        const std::string output = existingMode < 0 ? files.Path("track.wav") : files.Write("track.wav", "old");
+        if (existingMode >= 0)
+            QCOMPARE(::chmod(output.c_str(), static_cast<mode_t>(existingMode)), 0);
+        const mode_t before = ::umask(static_cast<mode_t>(umask));
+        try {
+            RenderInto({kSparse.front()}, output);
+        } catch (...) {
+            ::umask(before);
+            throw;
+        }
+        ::umask(before);
+        struct stat written;
+        QCOMPARE(::stat(output.c_str(), &written), 0);
+        QCOMPARE(static_cast<int>(written.st_mode & 0777), expected);
+        QVERIFY(DecodeSound(output).rate > 0);
     }
 
     void commandLineAnswers_data()
@@ -282,12 +508,8 @@ private slots:
             if (const qsizetype at = a.indexOf('@'); at >= 0)
                 a = a.left(at) + QString::fromStdString(files.Path(a.mid(at + 1).toStdString()));
 
-        // No display, no sound server, no session bus: the command line needs none of them.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
-            env.remove(name);
         QProcess program;
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(CommandLineEnvironment());
         program.start(QStringLiteral(KAVENOR_PROGRAM), arguments);
         QVERIFY(program.waitForFinished(120000));
         const QString out = QString::fromUtf8(program.readAllStandardOutput());

@@ -52,7 +52,9 @@ void SubtitleFormatsTest::recognisesFormat_data()
     row("WEBVTT as a word's start", "WEBVTTX\n", Timed);
     row("number then a timed line", "12\n00:00:01:Ahoj\n", Timed);
     row("number alone", "12", Timed);
-    row("bad time after number", "1\n00:00:01,000 -> 00:00:02,000\n", Timed);
+    row("SubRip with a negative first time", "1\n-00:00:02,000 --> 00:00:04,000\nAhoj\n", Srt);
+    row("SubRip with letters in its first time", "1\n00:0x:01,000 --> 00:00:02,000\n", Srt);
+    row("no arrow after number", "1\n00:00:01,000 -> 00:00:02,000\n", Timed);
     row("empty file", "", Timed);
     row("timed line with a mark", "\xEF\xBB\xBF" "00:00:01:x\n", Timed);
 }
