@@ -69,6 +69,7 @@ class ScreenReaderTest : public QObject {
         double after = -1;
     };
     std::map<QString, SliderMove> moves_;
+    QStringList heard_; // while the sliders moved
     QJsonArray errorBox_;
     QString focusAfterErrorBox_;
     QJsonArray aboutBox_;
@@ -126,9 +127,15 @@ private slots:
         afterVoice_ = ReadOnceFocused(kSliders[0]);
 
         // Each slider in turn, Tab to the next; the volume starts at its top, so it goes down.
+        // The first with no screen reader said to run, the others with one.
+        QVERIFY2(reader_.Listen(session_.ProgramId(), &error), qPrintable(error));
+        // Once the program tells the listener of a focus, it tells it of values too.
+        QVERIFY2(session_.PressKeys({QStringLiteral("Tab"), QStringLiteral("shift+Tab")}), qPrintable(session_.Error()));
+        QVERIFY2(reader_.WaitToHear("focus " + kSliders[0]), qPrintable(reader_.Heard().join(", ")));
         MoveSlider(kSliders[0], QStringLiteral("Right"));
         if (QTest::currentTestFailed())
             return;
+        QVERIFY2(reader_.SayScreenReaderRuns(true, &error), qPrintable(error));
         QVERIFY2(session_.PressKeys({QStringLiteral("Tab")}), qPrintable(session_.Error()));
         MoveSlider(kSliders[1], QStringLiteral("Right"));
         if (QTest::currentTestFailed())
@@ -139,6 +146,7 @@ private slots:
             return;
         QVERIFY2(session_.PressKeys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")}), qPrintable(session_.Error()));
         QCOMPARE(FocusedName(ReadOnceFocused(kSliders[0])), kSliders[0]);
+        heard_ = reader_.Heard();
 
         // An empty file: the error box, read and closed with Enter.
         QVERIFY2(session_.OpenSubtitles(empty), qPrintable(session_.Error()));
@@ -236,6 +244,18 @@ private slots:
         QCOMPARE(ScreenReader::Find(atStart_, "slider", name).value("value").toDouble(), 0.0);
         const SliderMove move = moves_[name];
         QCOMPARE(move.after, move.before + step);
+    }
+
+    // The program says a slider's new value in the voice being set; a screen reader that said it
+    // too would talk over it. Without one running, the change is announced as any control's.
+    void sliderChangesAreLeftToTheProgramsVoiceWhileAScreenReaderRuns()
+    {
+        QVERIFY2(heard_.contains("value " + kSliders[0]), qPrintable(heard_.join(", ")));
+        // Heard from the same program after the screen reader was said to run: the focus moved.
+        QVERIFY2(heard_.indexOf("focus " + kSliders[2]) > heard_.indexOf("value " + kSliders[0]),
+                 qPrintable(heard_.join(", ")));
+        QVERIFY2(!heard_.contains("value " + kSliders[1]), qPrintable(heard_.join(", ")));
+        QVERIFY2(!heard_.contains("value " + kSliders[2]), qPrintable(heard_.join(", ")));
     }
 
     void buttonsAreReadByTheirCaptions_data()

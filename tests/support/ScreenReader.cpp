@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QThread>
@@ -47,12 +49,14 @@ void DescribeInto(const QJsonArray& objects, int depth, QString& lines)
 
 ScreenReader::~ScreenReader()
 {
-    if (launcher_.state() == QProcess::NotRunning)
-        return;
-    launcher_.terminate();
-    if (!launcher_.waitForFinished(3000)) {
-        launcher_.kill();
-        launcher_.waitForFinished(3000);
+    for (QProcess* process : {&listener_, &launcher_}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
     }
 }
 
@@ -63,6 +67,10 @@ bool ScreenReader::Start(QString* error)
     // server's root window, which is why it must come after the X server; its socket is named
     // after the display, so tests on X servers of their own never share one.
     testsupport::EndWithTest(launcher_);
+    // The launcher keeps what it is told in the desktop's settings; these stay in its memory.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    launcher_.setProcessEnvironment(environment);
     launcher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     launcher_.setStandardOutputFile(QProcess::nullDevice());
     launcher_.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
@@ -86,6 +94,49 @@ bool ScreenReader::Start(QString* error)
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     qunsetenv("AT_SPI_BUS_ADDRESS");
     return true;
+}
+
+bool ScreenReader::SayScreenReaderRuns(bool runs, QString* error)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled")
+        << QVariant::fromValue(QDBusVariant(runs));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(set, QDBus::Block, kReadBoundMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        *error = QStringLiteral("the accessibility bus refused the screen reader's state: ") + reply.errorMessage();
+    return reply.type() != QDBusMessage::ErrorMessage;
+}
+
+bool ScreenReader::Listen(qint64 pid, QString* error)
+{
+    testsupport::EndWithTest(listener_);
+    listener_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listener_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ATSPI_EVENTS_SCRIPT), QString::number(pid)});
+    const QDeadlineTimer deadline(kReadBoundMs);
+    while (!listener_.canReadLine() && listener_.state() != QProcess::NotRunning && !deadline.hasExpired())
+        listener_.waitForReadyRead(100);
+    if (!listener_.canReadLine() || listener_.readLine().trimmed() != "listening") {
+        *error = QStringLiteral("the event listener did not start");
+        return false;
+    }
+    return true;
+}
+
+QStringList ScreenReader::Heard()
+{
+    listener_.waitForReadyRead(0);
+    while (listener_.canReadLine())
+        heard_ << QString::fromUtf8(listener_.readLine()).trimmed();
+    return heard_;
+}
+
+bool ScreenReader::WaitToHear(const QString& line)
+{
+    for (const QDeadlineTimer deadline(kReadBoundMs); !Heard().contains(line) && !deadline.hasExpired();)
+        listener_.waitForReadyRead(100);
+    return heard_.contains(line);
 }
 
 QJsonArray ScreenReader::Windows(qint64 pid) const

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +23,17 @@ public:
 
     // Starts the accessibility bus; call it once the X server runs, before the program starts.
     bool Start(QString* error);
+
+    // Says on the accessibility bus, as a desktop does, whether a screen reader runs.
+    bool SayScreenReaderRuns(bool runs, QString* error);
+
+    // From now on, the events a screen reader speaks from for the program with this process id:
+    // Heard() gives them in order, as "value NAME" (a control's value changed) and "focus NAME"
+    // (a control took the focus).
+    bool Listen(qint64 pid, QString* error);
+    QStringList Heard();
+    // Listens until this has been heard, or a bound passes.
+    bool WaitToHear(const QString& line);
 
     // The windows of the program with this process id, as read now.
     QJsonArray Windows(qint64 pid) const;
@@ -38,4 +50,6 @@ public:
 
 private:
     QProcess launcher_;
+    QProcess listener_;
+    QStringList heard_;
 };
