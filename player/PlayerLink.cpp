@@ -61,7 +61,8 @@ void FindPlayer()
     const std::string program = PlayerProgramPath;
     if (!win32::FileExists(program))
         GiveUp("and no player program at " + program);
-    // Our main window is no window of the shell's, and the shell shows nothing here anyway.
+    // Our main window is no window of the shell's, and the shell shows nothing for a program
+    // that is there.
     // Whether the shell started the player only changes what the user is told: a player's window
     // that comes in time is used whatever the shell said.
     const bool started = win32::ShellExecuteA(nullptr, "open", PlayerProgramPath,

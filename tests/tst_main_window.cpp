@@ -484,7 +484,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(manual.Openings(), 1, 10000);
     }
 
-    void missingManualShowsNothingOfOurs()
+    void missingManualShowsOnlyTheShellsBox()
     {
         QTemporaryDir empty;
         QVERIFY(QDir::setCurrent(empty.path()));
@@ -496,7 +496,9 @@ private slots:
         vcl::Application->OnException = nullptr;
 
         QCOMPARE(errors, QStringList());
-        QVERIFY(boxes.Boxes().isEmpty());
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Boxes()[0].caption, QStringLiteral("kavenor.txt"));
+        QVERIFY(boxes.Boxes()[0].text.contains(QStringLiteral("„kavenor.txt“ ve složce „%1“").arg(empty.path())));
         QVERIFY(ui::Form1->isVisible());
     }
 
@@ -513,6 +515,7 @@ private slots:
     {
         QTemporaryDir empty;
         QVERIFY(QDir::setCurrent(empty.path()));
+        MessageBoxWatcher shellsBox;
         // The standard error stream goes to a file while F1 is pressed.
         QTemporaryFile said;
         QVERIFY(said.open());

@@ -56,6 +56,27 @@ int HeardAt(const QJsonArray& heard, const QString& event, int detail, const QSt
     return -1;
 }
 
+// What was heard after the first `count` events.
+QJsonArray HeardSince(const QJsonArray& heard, qsizetype count)
+{
+    QJsonArray since;
+    for (qsizetype i = count; i < heard.size(); ++i)
+        since.append(heard[i]);
+    return since;
+}
+
+// Where the reader first heard that the slider of this name changed its value; -1 when never.
+int ValueHeardAt(const QJsonArray& heard, const QString& name)
+{
+    for (int i = 0; i < heard.size(); ++i) {
+        const QJsonObject e = heard[i].toObject();
+        if (e.value("event").toString() == QStringLiteral("object:property-change:accessible-value") &&
+            e.value("name").toString() == name)
+            return i;
+    }
+    return -1;
+}
+
 QString Lines(const QJsonArray& heard)
 {
     QStringList lines;
@@ -95,6 +116,7 @@ class ScreenReaderTest : public QObject {
         double after = -1;
     };
     std::map<QString, SliderMove> moves_;
+    QJsonArray heard_; // while the sliders moved
     QJsonArray errorBox_;
     QString focusAfterErrorBox_;
     QJsonArray aboutBox_;
@@ -157,9 +179,18 @@ private slots:
         afterVoice_ = ReadOnceFocused(kSliders[0]);
 
         // Each slider in turn, Tab to the next; the volume starts at its top, so it goes down.
+        // The first with no screen reader said to run, the others with one.
+        // Once the program tells the listener of a focus, it tells it of values too.
+        const qsizetype beforeSliders = reader_.Heard().size();
+        QVERIFY2(session_.PressKeys({QStringLiteral("Tab"), QStringLiteral("shift+Tab")}), qPrintable(session_.Error()));
+        QVERIFY2(QTest::qWaitFor([&] { return HeardAt(HeardSince(reader_.Heard(), beforeSliders), kFocused, 1, "slider",
+                                                      kSliders[0]) >= 0; },
+                                 20000),
+                 qPrintable(Lines(reader_.Heard())));
         MoveSlider(kSliders[0], QStringLiteral("Right"));
         if (QTest::currentTestFailed())
             return;
+        QVERIFY2(reader_.SayScreenReaderRuns(true, &error), qPrintable(error));
         QVERIFY2(session_.PressKeys({QStringLiteral("Tab")}), qPrintable(session_.Error()));
         MoveSlider(kSliders[1], QStringLiteral("Right"));
         if (QTest::currentTestFailed())
@@ -170,6 +201,7 @@ private slots:
             return;
         QVERIFY2(session_.PressKeys({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")}), qPrintable(session_.Error()));
         QCOMPARE(FocusedName(ReadOnceFocused(kSliders[0])), kSliders[0]);
+        heard_ = HeardSince(reader_.Heard(), beforeSliders);
 
         // An empty file: the error box, read and closed with Enter.
         QVERIFY2(session_.OpenSubtitles(empty), qPrintable(session_.Error()));
@@ -193,10 +225,7 @@ private slots:
         const qsizetype beforeStart = reader_.Heard().size();
         QVERIFY2(session_.PressStart(), qPrintable(session_.Error()));
         static_cast<void>(QTest::qWaitFor([&] {
-            heardAfterStart_ = QJsonArray();
-            const QJsonArray heard = reader_.Heard();
-            for (qsizetype i = beforeStart; i < heard.size(); ++i)
-                heardAfterStart_.append(heard[i]);
+            heardAfterStart_ = HeardSince(reader_.Heard(), beforeStart);
             return HeardAt(heardAfterStart_, "object:state-changed:showing", 1, "notification") >= 0;
         }, 20000));
 
@@ -289,6 +318,18 @@ private slots:
         QCOMPARE(ScreenReader::Find(atStart_, "slider", name).value("value").toDouble(), 0.0);
         const SliderMove move = moves_[name];
         QCOMPARE(move.after, move.before + step);
+    }
+
+    // The program says a slider's new value in the voice being set; a screen reader that said it
+    // too would talk over it. Without one running, the change is announced as any control's.
+    void sliderChangesAreLeftToTheProgramsVoiceWhileAScreenReaderRuns()
+    {
+        const int firstValue = ValueHeardAt(heard_, kSliders[0]);
+        QVERIFY2(firstValue >= 0, qPrintable(Lines(heard_)));
+        // Heard from the same program after the screen reader was said to run: the focus moved.
+        QVERIFY2(HeardAt(heard_, kFocused, 1, "slider", kSliders[2]) > firstValue, qPrintable(Lines(heard_)));
+        QVERIFY2(ValueHeardAt(heard_, kSliders[1]) < 0, qPrintable(Lines(heard_)));
+        QVERIFY2(ValueHeardAt(heard_, kSliders[2]) < 0, qPrintable(Lines(heard_)));
     }
 
     void buttonsAreReadByTheirCaptions_data()

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 
 #include "platform/win32/Windows.h"
+#include "support/MessageBoxWatcher.h"
 #include "support/RecordingManual.h"
 #include "ui/Unit1.h"
 
@@ -178,9 +179,17 @@ private slots:
         QVERIFY(!manual.Ran());
     }
 
-    void missingFileIsNotFound()
+    // As a desktop's shell does: a box of its own names the file and where it was looked for.
+    void missingFileIsNotFoundAndSaidSo()
     {
+        MessageBoxWatcher boxes;
         QCOMPARE(win32::ShellExecuteA(nullptr, "open", "absent.txt", "", "", win32::SW_SHOW), win32::SE_ERR_FNF);
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QCOMPARE(boxes.Boxes()[0].caption, QStringLiteral("absent.txt"));
+        QCOMPARE(boxes.Boxes()[0].text,
+                 QStringLiteral("Soubor „absent.txt“ ve složce „%1“ nelze najít. Zkontrolujte, zda je "
+                                "název zadán správně, a zkuste to znovu.").arg(folder_.path()));
+        QVERIFY(boxes.Boxes()[0].alert);
     }
 };
 

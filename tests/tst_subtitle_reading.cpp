@@ -63,6 +63,14 @@ void SubtitleReadingTest::parsesPrefix_data()
     row("0x alone", "0x:00:00:x", 777, "0x:00:00:x", "'0x' is not a valid integer value");
     row("byte-order mark", "\xEF\xBB\xBF" "00:00:01:x", 777, "\xEF\xBB\xBF" "00:00:01:x",
         "'\xEF\xBB' is not a valid integer value");
+    // Control characters in the quoted field are written out; the line itself is kept as it was.
+    row("control bytes", "\x01\x7F:00:00:x", 777, "\x01\x7F:00:00:x",
+        "'\\x01\\x7f' is not a valid integer value");
+    row("a zero byte", QByteArray("1\0:00:00:x", 10), 777, QByteArray("1\0:00:00:x", 10),
+        "'1\\x00' is not a valid integer value");
+    row("escape and tab in the minutes", "00:\x1B\t:00:x", 0, "\x1B\t:00:x",
+        "'\\x1b\\x09' is not a valid integer value");
+    row("a line break in the seconds", "00:00: \n:x", 0, " \n:x", "' \\x0a' is not a valid integer value");
 }
 
 void SubtitleReadingTest::parsesPrefix()

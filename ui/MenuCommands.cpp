@@ -39,8 +39,8 @@ void TForm1::Konec1Click()
 void TForm1::Nvod1Click()
 {
     // Whatever the shell shows when it cannot open the manual is all the user is told; where the
-    // manual was looked for goes to the standard error stream. Our window is no window of the
-    // shell's, so none is named as the parent of what it shows.
+    // manual was looked for goes to the standard error stream too. Our window is no window of the
+    // shell's, so none is named as the parent of what it shows; it puts its box over the active one.
     if (win32::ShellExecuteA(nullptr, "open", ManualFileName, "", "", win32::SW_SHOW) != win32::SE_ERR_FNF)
         return;
     std::error_code noFolder; // the current folder is gone: the name alone is all there is

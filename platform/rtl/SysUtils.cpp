@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <optional>
 #include <unistd.h>
 
@@ -96,11 +97,27 @@ std::optional<int32_t> ParseInt(const std::string& s)
 
 } // namespace
 
+std::string VisibleText(const std::string& text)
+{
+    std::string visible;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte != 127) {
+            visible += c;
+            continue;
+        }
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+        visible += escape;
+    }
+    return visible;
+}
+
 int32_t StrToInt(const std::string& text)
 {
     if (auto v = ParseInt(text))
         return *v;
-    throw EConvertError("'" + text + "' is not a valid integer value");
+    throw EConvertError("'" + VisibleText(text) + "' is not a valid integer value");
 }
 
 std::string ProgramFolder()

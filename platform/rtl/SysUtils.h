@@ -55,8 +55,15 @@ std::string IoErrorMessage(int code);
 // The I/O error code for a Linux errno value: the codes above where one fits, else the errno.
 int IoErrorCodeFromErrno(int err);
 
+// The text with each control character (bytes 0 to 31 and 127) written as \xNN, for a field
+// quoted into a message: such a byte shows as nothing or as a box, and a zero byte ends the text
+// a screen reader is given. Only ASCII goes in, so the message stays in whichever code page the
+// field's other bytes are.
+std::string VisibleText(const std::string& text);
+
 // Leading spaces, an optional sign, then decimal digits or "$", "x", "X", "0x", "0X" and hex
-// digits; nothing may follow. Anything else raises "'%s' is not a valid integer value".
+// digits; nothing may follow. Anything else raises "'%s' is not a valid integer value", the text
+// made visible.
 int32_t StrToInt(const std::string& text);
 
 // The folder of the running program's own file, ending in '/' (ExtractFilePath(ParamStr(0))); empty

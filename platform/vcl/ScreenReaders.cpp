@@ -4,6 +4,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QPointer>
 
 #include <vector>
@@ -136,6 +141,66 @@ public:
     }
 };
 
+// What the desktop says of its screen reader: asked once, then followed as it changes.
+class ScreenReaderStatus : public QObject {
+    Q_OBJECT
+public:
+    ScreenReaderStatus()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        bus.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                    QStringLiteral("PropertiesChanged"), this,
+                    SLOT(Changed(QString, QVariantMap, QStringList)));
+        QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath,
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        ask << kInterface << kProperty;
+        ask.setAutoStartService(false); // where no accessibility bus runs, none is started for us
+        auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+        connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            const QDBusPendingReply<QDBusVariant> reply = *call;
+            if (reply.isValid())
+                runs = reply.value().variant().toBool();
+            call->deleteLater();
+        });
+    }
+
+    bool runs = false;
+
+private slots:
+    void Changed(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface == kInterface && changed.contains(kProperty))
+            runs = changed.value(kProperty).toBool();
+    }
+
+private:
+    static inline const QString kService = QStringLiteral("org.a11y.Bus");
+    static inline const QString kPath = QStringLiteral("/org/a11y/bus");
+    static inline const QString kInterface = QStringLiteral("org.a11y.Status");
+    static inline const QString kProperty = QStringLiteral("ScreenReaderEnabled");
+};
+
+ScreenReaderStatus* Status = nullptr;
+
+// The control whose value change is kept from screen readers now, if any, and the handler that
+// stood in front of Qt's bridge before (none: the bridge itself).
+QPointer<QObject> Quiet;
+QAccessible::UpdateHandler Before = nullptr;
+
+// Stands in front of what was there while a control's change is kept quiet; everything else goes
+// on as if it did not stand there.
+void PassOnAllButTheQuietChange(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::ValueChanged && event->object() == Quiet)
+        return;
+    QAccessible::installUpdateHandler(Before);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(PassOnAllButTheQuietChange);
+}
+
 QAccessibleInterface* Describe(const QString&, QObject* object)
 {
     if (auto* notice = dynamic_cast<Notice*>(object))
@@ -152,6 +217,29 @@ QAccessibleInterface* Describe(const QString&, QObject* object)
 void DescribeControlsToScreenReaders()
 {
     QAccessible::installFactory(Describe);
+    if (!Status)
+        Status = new ScreenReaderStatus; // lives as long as the program
+}
+
+bool ScreenReaderRuns()
+{
+    return Status && Status->runs;
+}
+
+void BeginQuietValueChange(QObject* control)
+{
+    if (Quiet || !ScreenReaderRuns())
+        return;
+    Quiet = control;
+    Before = QAccessible::installUpdateHandler(PassOnAllButTheQuietChange);
+}
+
+void EndQuietValueChange()
+{
+    if (!Quiet)
+        return;
+    Quiet = nullptr;
+    QAccessible::installUpdateHandler(Before);
 }
 
 void Announce(QWidget* window, const QString& text)
@@ -169,3 +257,5 @@ void Announce(QWidget* window, const QString& text)
 }
 
 } // namespace vcl
+
+#include "ScreenReaders.moc"

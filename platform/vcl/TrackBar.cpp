@@ -1,6 +1,7 @@
 #include "platform/vcl/TrackBar.h"
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/ScreenReaders.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -47,6 +48,8 @@ TTrackBar::TTrackBar(QWidget* parent, int left, int top, int width, int height)
         // The slider's target is set by now; when it equals the value, no change follows.
         if (sliderPosition() == value())
             ScrolledByUser();
+        else
+            BeginQuietValueChange(this); // ends once the slider has taken the value
     });
 }
 
@@ -56,7 +59,9 @@ void TTrackBar::Apply(Change change)
     const int32_t before = Position();
     {
         const QSignalBlocker quiet(this);
+        BeginQuietValueChange(this);
         change();
+        EndQuietValueChange();
     }
     if (Position() != before && OnChange)
         OnChange();
@@ -85,6 +90,13 @@ void TTrackBar::SetFrequency(int32_t frequency)
 {
     frequency_ = frequency;
     setTickInterval(frequency);
+}
+
+void TTrackBar::sliderChange(SliderChange change)
+{
+    if (change == SliderValueChange)
+        EndQuietValueChange();
+    QSlider::sliderChange(change);
 }
 
 void TTrackBar::ScrolledByUser()

@@ -17,7 +17,8 @@ namespace vcl {
 // inside the setting and whatever it raises comes out of the setting to the program's own
 // handler; setting the tick spacing never runs it. Every scroll action of the user (an arrow,
 // page, Home or End key, a click in the channel, each step of a drag, and the end of a key press
-// or of a mouse press) runs it too, even when the position stays.
+// or of a mouse press) runs it too, even when the position stays. The program says the new
+// value itself, so screen readers are not told of the change while one runs (ScreenReaders.h).
 class TTrackBar : public TControl<QSlider> {
 public:
     // Range 0 to 10, position 0, a tick at every value; arrows step 1, Page Up and Down 2.
@@ -36,6 +37,7 @@ public:
     TNotifyEvent OnChange;
 
 protected:
+    void sliderChange(SliderChange change) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,6 +60,17 @@ bool IsProgram(const QFileInfo& file)
 QString Text(const char* text)
 {
     return text ? QString::fromLocal8Bit(text) : QString();
+}
+
+// The shell's own word on a file it cannot find, titled with the file's name.
+void ShowNotFound(const QFileInfo& file)
+{
+    QMessageBox box(QMessageBox::Critical, file.fileName(),
+                    QStringLiteral("Soubor „%1“ ve složce „%2“ nelze najít. Zkontrolujte, zda je "
+                                   "název zadán správně, a zkuste to znovu.")
+                        .arg(file.fileName(), file.absolutePath()),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
 }
 
 // Starts the program in its own session, no child of this process, in `folder` (the current one
@@ -149,8 +162,10 @@ HINSTANCE ShellExecuteA(HWND, const char* verb, const char* file, const char* pa
     if (!file || !*file)
         return SE_ERR_FNF;
     const QFileInfo target(QDir::current().absoluteFilePath(QString::fromStdString(Resolve(file))));
-    if (!target.exists())
+    if (!target.exists()) {
+        ShowNotFound(target);
         return SE_ERR_FNF;
+    }
 
     bool started;
     if (IsProgram(target)) {

@@ -75,7 +75,9 @@ bool FileExists(const std::string& path);
 // command line is, never through a shell) and the folder as its working folder; any other file
 // is a document, opened with the desktop's program for it (xdg-open) whatever its mode bits. A
 // relative name is taken from the current folder; the parent and the show mode change nothing
-// here. Greater than 32 when the start was set off; the program never reads it.
+// here. Greater than 32 when the start was set off; the program never reads it. A named file
+// that is not there is reported as a desktop's shell reports it: a box of the shell's own, over
+// the active window, naming the file; the call returns once the user has closed it.
 HINSTANCE ShellExecuteA(HWND parent, const char* verb, const char* file, const char* parameters,
                         const char* directory, int show);
 

@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QThread>
@@ -65,6 +67,10 @@ bool ScreenReader::Start(QString* error)
     // server's root window, which is why it must come after the X server; its socket is named
     // after the display, so tests on X servers of their own never share one.
     testsupport::EndWithTest(launcher_);
+    // The launcher keeps what it is told in the desktop's settings; these stay in its memory.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+    launcher_.setProcessEnvironment(environment);
     launcher_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     launcher_.setStandardOutputFile(QProcess::nullDevice());
     launcher_.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
@@ -88,6 +94,19 @@ bool ScreenReader::Start(QString* error)
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     qunsetenv("AT_SPI_BUS_ADDRESS");
     return true;
+}
+
+bool ScreenReader::SayScreenReaderRuns(bool runs, QString* error)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled")
+        << QVariant::fromValue(QDBusVariant(runs));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(set, QDBus::Block, kReadBoundMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        *error = QStringLiteral("the accessibility bus refused the screen reader's state: ") + reply.errorMessage();
+    return reply.type() != QDBusMessage::ErrorMessage;
 }
 
 QJsonArray ScreenReader::Windows(qint64 pid) const

@@ -23,12 +23,15 @@ public:
     // Starts the accessibility bus; call it once the X server runs, before the program starts.
     bool Start(QString* error);
 
+    // Says on the accessibility bus, as a desktop does, whether a screen reader runs.
+    bool SayScreenReaderRuns(bool runs, QString* error);
+
     // The windows of the program with this process id, as read now.
     QJsonArray Windows(qint64 pid) const;
     // Reads until `holds` is true of what is read, or a bound passes; the last reading.
     QJsonArray WaitFor(qint64 pid, const std::function<bool(const QJsonArray&)>& holds) const;
 
-    // From now on, records the focus and showing events of the program with this process id as
+    // From now on, records the focus, showing and value events of the program with this process id as
     // the reader gets them (support/atspi_events.py); false when it cannot listen.
     bool Listen(qint64 pid);
     // Each event recorded so far, in order: "event", "detail", "role", "name".

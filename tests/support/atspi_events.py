@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Prints, a JSON line each, the focus and showing events of one program as libatspi, and so a
-screen reader, gets them: the event, its detail, and the role and name of the object it is
-about. Prints "ready" once it listens, then runs until it is ended.
+"""Prints, a JSON line each, the events a screen reader speaks from for one program, as libatspi,
+and so a screen reader, gets them: focus, showing and value changes, with the event, its detail,
+and the role and name of the object it is about. Prints "ready" once it listens, then runs until
+it is ended.
 
 Usage: atspi_events.py PID
 """
@@ -19,7 +20,7 @@ def main():
 
     def heard(event):
         try:
-            if event.source.get_process_id() != pid:
+            if event.source is None or event.source.get_process_id() != pid:
                 return
             line = {"event": event.type, "detail": event.detail1,
                     "role": event.source.get_role_name(), "name": event.source.get_name()}
@@ -28,7 +29,8 @@ def main():
         print(json.dumps(line, ensure_ascii=False), flush=True)
 
     listener = Atspi.EventListener.new(heard)
-    for event in ("object:state-changed:focused", "object:state-changed:showing"):
+    for event in ("object:state-changed:focused", "object:state-changed:showing",
+                  "object:property-change:accessible-value"):
         listener.register(event)
     print("ready", flush=True)
     Atspi.event_main()
