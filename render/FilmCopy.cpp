@@ -1,5 +1,7 @@
 #include "render/FilmCopy.h"
 
+#include "cues/SubtitleFile.h"
+#include "films/FilmDemuxer.h"
 #include "platform/rtl/SysUtils.h"
 #include "render/Output.h"
 
@@ -13,6 +15,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
 namespace render {
 
@@ -53,9 +56,6 @@ private:
     int hold_ = 0;
 };
 
-struct InputDeleter {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
 struct DecoderDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -69,19 +69,40 @@ struct SwrDeleter {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
 
+// A copy written over its own film would have replaced the film by the time it is whole;
+// whatever name the output gives that file (the same, another path, a link), it is refused.
+void RefuseWritingOverFilm(int film, const std::string& filmName, const std::string& output)
+{
+    struct stat read, written;
+    if (::fstat(film, &read) == 0 && ::stat(output.c_str(), &written) == 0 && read.st_dev == written.st_dev &&
+        read.st_ino == written.st_ino)
+        throw rtl::Exception("Kopie filmu nemůže nahradit film: " + output + " je týž soubor jako " + filmName);
+}
+
+// The film opened as subtitles are, a plain file only and never waiting in open() for a FIFO's
+// writer, then demuxed as the film reader demuxes films.
+std::unique_ptr<films::FilmDemuxer> OpenFilm(const std::string& filmName, const std::string& output)
+{
+    cues::SubtitleFile file;
+    try {
+        file.Open(filmName);
+    } catch (const rtl::EInOutError& e) {
+        throw rtl::Exception("Film " + filmName + " nelze otevřít: " + e.Message());
+    }
+    RefuseWritingOverFilm(file.Descriptor(), filmName, output);
+    auto demuxer = std::make_unique<films::FilmDemuxer>(films::FilmInFile(file.Descriptor()));
+    Check(demuxer->Open(), "Film " + filmName + " nelze otevřít");
+    return demuxer;
+}
+
 } // namespace
 
 void CopyFilm(const std::string& filmName, const std::string& output, const std::string& language, VoiceFrames& voice,
               const std::function<void(int64_t filmMs)>& onBlock, const std::atomic<bool>& cancelled)
 {
-    AVFormatContext* opened = nullptr;
-    AVDictionary* options = LocalFilesOnly();
-    const int openedResult = avformat_open_input(&opened, filmName.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    Check(openedResult, "Film " + filmName + " nelze otevřít");
-    const std::unique_ptr<AVFormatContext, InputDeleter> input(opened);
-    Check(avformat_find_stream_info(input.get(), nullptr), "Film " + filmName + " nelze přečíst");
-    const int audio = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const std::unique_ptr<films::FilmDemuxer> demuxer = OpenFilm(filmName, output);
+    AVFormatContext* const input = demuxer->Format();
+    const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio < 0)
         throw rtl::Exception("Film " + filmName + " nemá zvuk");
 
@@ -160,7 +181,7 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
     const std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     for (;;) {
         StopIfCancelled(cancelled);
-        const int read = av_read_frame(input.get(), packet.get());
+        const int read = av_read_frame(input, packet.get());
         if (read == AVERROR_EOF)
             break;
         Check(read, "Film " + filmName + " nelze přečíst");
@@ -183,6 +204,4 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
     mixedTrack.Finish();
     file.Commit();
 }
-
-
 } // namespace render

@@ -1,6 +1,7 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
-// dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks, the command line's answers, and that a
-// rendering that stops, or finds no media module, leaves nothing under the chosen name.
+// dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks
+// (never over the film itself), the command line's answers, and that a rendering that stops,
+// or finds no media module, leaves nothing under the chosen name.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
@@ -16,6 +17,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -45,18 +48,36 @@ render::Voice CzechVoice()
     return {};
 }
 
+bool RunFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// ffmpeg's inputs of a test picture and a steady tone this many seconds long.
+QStringList Picture(int seconds, const QString& size = QStringLiteral("32x32"))
+{
+    return {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds)};
+}
+QStringList Tone(int seconds)
+{
+    return {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
+}
+
 // A film made by ffmpeg: a test picture and, unless silent, a steady tone.
 bool MakeFilm(const QString& fileName, int seconds, bool withSound)
 {
-    QStringList args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds)};
+    QStringList args = Picture(seconds, QStringLiteral("160x120"));
     if (withSound)
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
-             << "-c:a" << "flac";
-    args << "-c:v" << "mpeg4" << fileName;
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", args);
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+        args << Tone(seconds) << "-c:a" << "flac";
+    return RunFfmpeg(args << "-c:v" << "mpeg4" << fileName);
+}
+
+QByteArray FileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What a folder holds beside . and .., hidden files included.
@@ -184,6 +205,41 @@ private slots:
         QVERIFY2(before > 0.8 && before < 1.25, qPrintable(QStringLiteral("the film before the voice at %1 of its level").arg(before)));
     }
 
+    void filmCopyNeverReplacesItsFilm_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("the film's own name") << "film.mkv" << "";
+        QTest::newRow("another path to it") << "./film.mkv" << "";
+        QTest::newRow("a hard link to it") << "hard.mkv" << "hard";
+        QTest::newRow("a symbolic link to it") << "symbolic.mkv" << "symbolic";
+    }
+
+    void filmCopyNeverReplacesItsFilm()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, link);
+        QTemporaryDir folder;
+        const QString film = folder.filePath("film.mkv");
+        QVERIFY(MakeFilm(film, 4, true));
+        const QString target = folder.filePath(output);
+        if (link == "hard")
+            QVERIFY(::link(film.toLocal8Bit().constData(), target.toLocal8Bit().constData()) == 0);
+        else if (link == "symbolic")
+            QVERIFY(QFile::link(film, target));
+        const QByteArray before = FileBytes(film);
+        const QStringList contents = FolderContents(folder.path());
+        QString message;
+        try {
+            RenderInto({{500, "Ano"}}, target.toStdString(), film.toStdString());
+        } catch (const rtl::Exception& e) {
+            message = QString::fromStdString(e.Message());
+        }
+        QVERIFY2(message.contains("nemůže nahradit film"), qPrintable(message));
+        QVERIFY(FileBytes(film) == before);
+        QCOMPARE(FolderContents(folder.path()), contents);
+    }
+
     void filmsOwnSubtitlesAreRead()
     {
         QTemporaryDir folder;
@@ -264,6 +320,12 @@ private slots:
             << QStringList{"--render", "@subs", "--film", "concat:@tone.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
         QTest::newRow("missing film")
             << QStringList{"--render", "@subs", "--film", "@none.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
+        // Nothing writes to it: the copy would wait for it for ever.
+        QTest::newRow("film that is a named pipe")
+            << QStringList{"--render", "@subs", "--film", "@pipe.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
+        // A playlist would pull the user's other files into the copy.
+        QTest::newRow("playlist named as a film")
+            << QStringList{"--render", "@subs", "--film", "@playlist.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
     }
 
     void commandLineAnswers()
@@ -275,8 +337,12 @@ private slots:
         files.Write("subs", "00:00:01:Dobrý den\n00:00:03:Na shledanou\n");
         if (arguments.contains("@silent.mkv"))
             QVERIFY(MakeFilm(QString::fromStdString(files.Path("silent.mkv")), 4, false));
-        if (arguments.contains("concat:@tone.mkv"))
+        if (arguments.contains("concat:@tone.mkv") || arguments.contains("@playlist.mkv"))
             QVERIFY(MakeFilm(QString::fromStdString(files.Path("tone.mkv")), 4, true));
+        if (arguments.contains("@playlist.mkv"))
+            files.Write("playlist.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\ntone.mkv\n#EXT-X-ENDLIST\n");
+        if (arguments.contains("@pipe.mkv"))
+            QVERIFY(::mkfifo(files.Path("pipe.mkv").c_str(), 0600) == 0);
         // "@name" is a file in the test's folder, after any prefix.
         for (QString& a : arguments)
             if (const qsizetype at = a.indexOf('@'); at >= 0)
