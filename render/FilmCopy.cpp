@@ -95,6 +95,91 @@ std::unique_ptr<films::FilmDemuxer> OpenFilm(const std::string& filmName, const 
     return demuxer;
 }
 
+// The film's sound as 16-bit stereo frames at the film tracks' rate. The converter is set up
+// anew whenever the frames change their channels, sample format or rate: a broadcast goes from
+// 5.1 to stereo for its adverts, and a damaged packet may decode as anything.
+class FilmSound {
+public:
+    ~FilmSound() { av_channel_layout_uninit(&layout_); }
+
+    // Appends the frame's sound to out; no frame gives what the converter still holds. A frame
+    // that cannot be converted is left out.
+    void Convert(const AVFrame* frame, std::vector<int16_t>& out)
+    {
+        if (frame && !Fits(*frame)) {
+            Drain(out);
+            if (!SetUp(*frame))
+                return;
+        }
+        if (!frame) {
+            Drain(out);
+            return;
+        }
+        Run(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples, out);
+    }
+
+private:
+    bool Fits(const AVFrame& frame) const
+    {
+        return toStereo_ && frame.format == format_ && frame.sample_rate == rate_ &&
+               av_channel_layout_compare(&frame.ch_layout, &layout_) == 0;
+    }
+
+    bool SetUp(const AVFrame& frame)
+    {
+        toStereo_.reset();
+        av_channel_layout_uninit(&layout_);
+        AVChannelLayout from{};
+        if (av_channel_layout_copy(&from, &frame.ch_layout) < 0)
+            return false;
+        if (from.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&from, from.nb_channels);
+        AVChannelLayout stereo;
+        av_channel_layout_default(&stereo, 2);
+        SwrContext* made = nullptr;
+        bool ready = swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_S16, kFilmTrackRate, &from,
+                                         static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) >= 0;
+        std::unique_ptr<SwrContext, SwrDeleter> converter(made);
+        // A film's mono sound is heard at full level on both speakers, as players play it.
+        if (ready && from.nb_channels == 1) {
+            const double bothAtFull[] = {1.0, 1.0};
+            ready = swr_set_matrix(converter.get(), bothAtFull, 1) >= 0;
+        }
+        av_channel_layout_uninit(&from);
+        if (!ready || swr_init(converter.get()) < 0 || av_channel_layout_copy(&layout_, &frame.ch_layout) < 0)
+            return false;
+        toStereo_ = std::move(converter);
+        format_ = frame.format;
+        rate_ = frame.sample_rate;
+        return true;
+    }
+
+    void Drain(std::vector<int16_t>& out)
+    {
+        if (toStereo_)
+            Run(nullptr, 0, out);
+    }
+
+    void Run(const uint8_t** in, int samples, std::vector<int16_t>& out)
+    {
+        const int room = swr_get_out_samples(toStereo_.get(), samples);
+        if (room <= 0)
+            return;
+        const size_t at = out.size();
+        out.resize(at + 2 * static_cast<size_t>(room));
+        uint8_t* dst[] = {reinterpret_cast<uint8_t*>(out.data() + at)};
+        const int n = swr_convert(toStereo_.get(), dst, room, in, samples);
+        out.resize(at + 2 * static_cast<size_t>(std::max(n, 0)));
+        Check(n, "Převod zvuku");
+    }
+
+    std::unique_ptr<SwrContext, SwrDeleter> toStereo_;
+    // What the converter was set up for, as the frames say it.
+    AVChannelLayout layout_{};
+    int format_ = AV_SAMPLE_FMT_NONE;
+    int rate_ = 0;
+};
+
 } // namespace
 
 void CopyFilm(const std::string& filmName, const std::string& output, const std::string& language, VoiceFrames& voice,
@@ -129,24 +214,10 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         throw rtl::Exception("Zvuk filmu " + filmName + " nelze dekódovat");
     Check(avcodec_parameters_to_context(decoder.get(), sound), "Zvuk filmu " + filmName);
     Check(avcodec_open2(decoder.get(), codec, nullptr), "Zvuk filmu " + filmName + " nelze dekódovat");
-    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
-    SwrContext* made = nullptr;
-    AVChannelLayout stereo;
-    av_channel_layout_default(&stereo, 2);
-    Check(swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_S16, kFilmTrackRate, &decoder->ch_layout,
-                              decoder->sample_fmt, decoder->sample_rate, 0, nullptr),
-          "Převod zvuku");
-    const std::unique_ptr<SwrContext, SwrDeleter> toStereo(made);
-    // A film's mono sound is heard at full level on both speakers, as players play it.
-    if (decoder->ch_layout.nb_channels == 1) {
-        const double bothAtFull[] = {1.0, 1.0};
-        Check(swr_set_matrix(toStereo.get(), bothAtFull, 1), "Převod zvuku");
-    }
-    Check(swr_init(toStereo.get()), "Převod zvuku");
 
     const int64_t filmMs = input->duration > 0 ? input->duration / 1000 : 0;
     VoiceOver voiceOver;
+    FilmSound filmSound;
     std::vector<int16_t> film, spoken, mixed;
     const auto writeTracks = [&] {
         const size_t frames = film.size() / 2;
@@ -159,13 +230,8 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
     };
     const std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
     const auto convert = [&](const AVFrame* decoded) {
-        const int room = swr_get_out_samples(toStereo.get(), decoded ? decoded->nb_samples : 0);
-        film.resize(2 * static_cast<size_t>(std::max(room, 0)));
-        uint8_t* dst[] = {reinterpret_cast<uint8_t*>(film.data())};
-        const int n = swr_convert(toStereo.get(), dst, room, decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr,
-                                  decoded ? decoded->nb_samples : 0);
-        Check(n, "Převod zvuku");
-        film.resize(2 * static_cast<size_t>(n));
+        film.clear();
+        filmSound.Convert(decoded, film);
         writeTracks();
     };
     const auto decode = [&](const AVPacket* packet) {

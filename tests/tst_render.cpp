@@ -1,7 +1,8 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
 // dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks
-// (never over the film itself), the command line's answers, and that a rendering that stops,
-// or finds no media module, leaves nothing under the chosen name.
+// (of films that change on the way, never over the film itself), the command line's answers,
+// and that a rendering that stops, or finds no media module, leaves nothing under the chosen
+// name.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
@@ -72,6 +73,34 @@ bool MakeFilm(const QString& fileName, int seconds, bool withSound)
     if (withSound)
         args << Tone(seconds) << "-c:a" << "flac";
     return RunFfmpeg(args << "-c:v" << "mpeg4" << fileName);
+}
+
+// Makes a film in steps, each ffmpeg's arguments, or "cat" and files joined byte after byte
+// into the last one (as a recording goes on through a broadcast's changes); "@name" is one of
+// the files. The film is the last step's last file; empty when a step failed.
+QString MakeFilmInSteps(const TempFiles& files, QList<QStringList> steps)
+{
+    for (QStringList& step : steps) {
+        for (QString& a : step)
+            if (a.startsWith('@'))
+                a = QString::fromStdString(files.Path(a.mid(1).toStdString()));
+        if (step.front() != "cat") {
+            if (!RunFfmpeg(step))
+                return {};
+            continue;
+        }
+        QByteArray joined;
+        for (qsizetype i = 1; i + 1 < step.size(); ++i) {
+            QFile part(step[i]);
+            if (!part.open(QIODevice::ReadOnly))
+                return {};
+            joined += part.readAll();
+        }
+        QFile film(step.back());
+        if (!film.open(QIODevice::WriteOnly) || film.write(joined) != joined.size())
+            return {};
+    }
+    return steps.back().back();
 }
 
 QByteArray FileBytes(const QString& fileName)
@@ -203,6 +232,57 @@ private slots:
         // Before the first line the film is heard as it was.
         const double before = Rms(filmPart, 100, 800) / Rms(tone, 100, 800);
         QVERIFY2(before > 0.8 && before < 1.25, qPrintable(QStringLiteral("the film before the voice at %1 of its level").arg(before)));
+    }
+
+    // Films as broadcasts make them, which change on the way.
+    void filmCopyTakesFilmsAsTheyCome_data()
+    {
+        QTest::addColumn<QList<QStringList>>("steps");
+        QTest::addColumn<QStringList>("copiedCodecs");
+        QTest::addColumn<double>("seconds");
+        const QStringList mp3 = {"-c:a", "libmp3lame"};
+        QTest::newRow("stereo to mono MP3 in Matroska")
+            << QList<QStringList>{Tone(2) + mp3 + QStringList{"-ac", "2", "@stereo.mp3"},
+                                  Tone(2) + mp3 + QStringList{"-ac", "1", "@mono.mp3"},
+                                  {"cat", "@stereo.mp3", "@mono.mp3", "@sound.mp3"},
+                                  Picture(4) + QStringList{"-i", "@sound.mp3", "-c:v", "mpeg4", "-c:a", "copy", "@film.mkv"}}
+            << QStringList{"mpeg4", "mp3"} << 4.0;
+        const QStringList ac3 = {"-c:v", "mpeg4", "-c:a", "ac3"};
+        QTest::newRow("AC-3 5.1 to stereo in MPEG-TS")
+            << QList<QStringList>{Picture(2) + Tone(2) + ac3 + QStringList{"-ac", "6", "@surround.ts"},
+                                  Picture(2) + Tone(2) + ac3 + QStringList{"-ac", "2", "-output_ts_offset", "2", "@stereo.ts"},
+                                  {"cat", "@surround.ts", "@stereo.ts", "@film.ts"}}
+            << QStringList{"mpeg4", "ac3"} << 4.0;
+    }
+
+    void filmCopyTakesFilmsAsTheyCome()
+    {
+        QFETCH(QList<QStringList>, steps);
+        QFETCH(QStringList, copiedCodecs);
+        QFETCH(double, seconds);
+        TempFiles files;
+        const QString film = MakeFilmInSteps(files, steps);
+        QVERIFY(!film.isEmpty());
+        const std::string copy = files.Path("copy.mkv");
+        RenderInto({{500, "Ano"}}, copy, film.toStdString());
+
+        const std::vector<StreamFacts> copied = ProbeStreams(copy);
+        const size_t kept = static_cast<size_t>(copiedCodecs.size());
+        QCOMPARE(copied.size(), kept + 2);
+        for (size_t i = 0; i < kept; ++i)
+            QCOMPARE(QString::fromStdString(copied[i].codec), copiedCodecs[static_cast<qsizetype>(i)]);
+        QCOMPARE(copied[kept].tags.at("title"), std::string(render::kVoiceTrackTitle));
+        QCOMPARE(copied[kept + 1].tags.at("title"), std::string(render::kMixedTrackTitle));
+        // The picture's times go on through the film without a gap or a step back.
+        QVERIFY2(std::fabs(copied[0].seconds - seconds) < 0.3,
+                 qPrintable(QStringLiteral("the picture lasts %1 s in the copy").arg(copied[0].seconds)));
+        // The voice track holds the voice alone, silent before its line; the film's sound is
+        // under it to the end, whatever its channels became.
+        QVERIFY(Rms(DecodeSound(copy, static_cast<int>(kept)), 0, 400) < 0.001);
+        const DecodedSound mixed = DecodeSound(copy, static_cast<int>(kept) + 1);
+        QVERIFY(static_cast<double>(mixed.samples.size()) / mixed.rate > seconds - 0.3);
+        const double end = Rms(mixed, (seconds - 1) * 1000, (seconds - 0.3) * 1000);
+        QVERIFY2(end > 0.03, qPrintable(QStringLiteral("the film's sound at its end at %1").arg(end)));
     }
 
     void filmCopyNeverReplacesItsFilm_data()
