@@ -192,7 +192,11 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         throw rtl::Exception("Film " + filmName + " nemá zvuk");
 
     OutputFile file(output);
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
+    // The streams there when the film begins are the copy's first ones. A stream that appears
+    // later (a broadcast adding a language) has no track in the copy, whose tracks are all set
+    // before its first packet.
+    const unsigned filmStreams = input->nb_streams;
+    for (unsigned i = 0; i < filmStreams; ++i) {
         const AVStream* in = input->streams[i];
         AVStream* out = avformat_new_stream(file.Context(), nullptr);
         if (!out)
@@ -251,6 +255,10 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         if (read == AVERROR_EOF)
             break;
         Check(read, "Film " + filmName + " nelze přečíst");
+        if (static_cast<unsigned>(packet->stream_index) >= filmStreams) {
+            av_packet_unref(packet.get());
+            continue;
+        }
         if (packet->stream_index == audio)
             decode(packet.get());
         const AVStream* in = input->streams[packet->stream_index];

@@ -253,6 +253,17 @@ private slots:
                                   Picture(2) + Tone(2) + ac3 + QStringList{"-ac", "2", "-output_ts_offset", "2", "@stereo.ts"},
                                   {"cat", "@surround.ts", "@stereo.ts", "@film.ts"}}
             << QStringList{"mpeg4", "ac3"} << 4.0;
+        // Three more sound streams for two seconds, past the 5 MB FFmpeg reads when it opens a
+        // transport stream and before the last part, which it reads for the film's length.
+        const QStringList mp2 = {"-c:v", "mpeg4", "-c:a", "mp2", "-b:a", "32k"};
+        QTest::newRow("languages added mid-film in MPEG-TS")
+            << QList<QStringList>{Picture(6) + Tone(6) + mp2 + QStringList{"-muxrate", "8M", "@one.ts"},
+                                  Picture(2) + Tone(2) + mp2 +
+                                      QStringList{"-map", "0", "-map", "1", "-map", "1", "-map", "1", "-map", "1",
+                                                  "-output_ts_offset", "6", "@four.ts"},
+                                  Picture(2) + Tone(2) + mp2 + QStringList{"-muxrate", "2M", "-output_ts_offset", "8", "@again.ts"},
+                                  {"cat", "@one.ts", "@four.ts", "@again.ts", "@film.ts"}}
+            << QStringList{"mpeg4", "mp2"} << 10.0;
     }
 
     void filmCopyTakesFilmsAsTheyCome()
