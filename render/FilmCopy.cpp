@@ -95,6 +95,56 @@ std::unique_ptr<films::FilmDemuxer> OpenFilm(const std::string& filmName, const 
     return demuxer;
 }
 
+// A transport stream's times jump where its clock restarted (two recordings joined, a
+// broadcast's restart), and a copy with times going back cannot be written. Each stream's times
+// are shifted to go on from where they were: the first stream to meet a jump sets the shift,
+// each other stream takes that shift when it meets the same jump in its own times (the sound
+// and the picture of one moment come some packets apart).
+class ContinuousTimes {
+public:
+    explicit ContinuousTimes(const AVFormatContext& film)
+        : mend_((film.iformat->flags & AVFMT_TS_DISCONT) != 0), streams_(film.nb_streams)
+    {
+    }
+
+    void Mend(AVPacket& packet, const AVStream& stream)
+    {
+        const int64_t time = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+        if (!mend_ || time == AV_NOPTS_VALUE)
+            return;
+        const int64_t us = av_rescale_q(time, stream.time_base, AV_TIME_BASE_Q);
+        Stream& s = streams_[static_cast<size_t>(packet.stream_index)];
+        if (s.nextUs != AV_NOPTS_VALUE && Jumped(us - s.nextUs, stream.codecpar->codec_type)) {
+            if (++s.shift == shiftsUs_.size())
+                shiftsUs_.push_back(shiftsUs_.back() + s.nextUs - us);
+        }
+        const int64_t shift = av_rescale_q(shiftsUs_[s.shift], AV_TIME_BASE_Q, stream.time_base);
+        if (packet.dts != AV_NOPTS_VALUE)
+            packet.dts += shift;
+        if (packet.pts != AV_NOPTS_VALUE)
+            packet.pts += shift;
+        s.nextUs = us + av_rescale_q(packet.duration, stream.time_base, AV_TIME_BASE_Q);
+    }
+
+private:
+    // FFmpeg's own limits: ahead by more than 10 s, or back by more than a tenth of a second.
+    // Subtitles may rest longer than that, so only going back is a jump in theirs.
+    static bool Jumped(int64_t byUs, AVMediaType type)
+    {
+        const bool continuous = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
+        return byUs < -AV_TIME_BASE / 10 || (continuous && byUs > 10 * AV_TIME_BASE);
+    }
+
+    struct Stream {
+        int64_t nextUs = AV_NOPTS_VALUE; // where the stream's next packet is due, unshifted
+        size_t shift = 0;                // the shift its packets take now
+    };
+    bool mend_;
+    std::vector<Stream> streams_;
+    // One per jump met so far, the first none.
+    std::vector<int64_t> shiftsUs_{0};
+};
+
 // The film's sound as 16-bit stereo frames at the film tracks' rate. The converter is set up
 // anew whenever the frames change their channels, sample format or rate: a broadcast goes from
 // 5.1 to stereo for its adverts, and a damaged packet may decode as anything.
@@ -248,6 +298,7 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         }
     };
 
+    ContinuousTimes times(*input);
     const std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     for (;;) {
         StopIfCancelled(cancelled);
@@ -262,6 +313,7 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         if (packet->stream_index == audio)
             decode(packet.get());
         const AVStream* in = input->streams[packet->stream_index];
+        times.Mend(*packet, *in);
         av_packet_rescale_ts(packet.get(), in->time_base, file.Context()->streams[packet->stream_index]->time_base);
         packet->pos = -1;
         file.Write(packet.get());

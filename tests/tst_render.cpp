@@ -264,6 +264,9 @@ private slots:
                                   Picture(2) + Tone(2) + mp2 + QStringList{"-muxrate", "2M", "-output_ts_offset", "8", "@again.ts"},
                                   {"cat", "@one.ts", "@four.ts", "@again.ts", "@film.ts"}}
             << QStringList{"mpeg4", "mp2"} << 10.0;
+        QTest::newRow("clock restarting in MPEG-TS")
+            << QList<QStringList>{Picture(2) + Tone(2) + mp2 + QStringList{"@part.ts"}, {"cat", "@part.ts", "@part.ts", "@film.ts"}}
+            << QStringList{"mpeg4", "mp2"} << 4.0;
     }
 
     void filmCopyTakesFilmsAsTheyCome()
