@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -230,6 +231,11 @@ private:
     int rate_ = 0;
 };
 
+// What becomes of one of the film's streams in the copy.
+struct CopiedStream {
+    AVStream* copy = nullptr; // none: the stream is left out
+};
+
 } // namespace
 
 void CopyFilm(const std::string& filmName, const std::string& output, const std::string& language, VoiceFrames& voice,
@@ -242,12 +248,16 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         throw rtl::Exception("Film " + filmName + " nemá zvuk");
 
     OutputFile file(output);
-    // The streams there when the film begins are the copy's first ones. A stream that appears
-    // later (a broadcast adding a language) has no track in the copy, whose tracks are all set
-    // before its first packet.
-    const unsigned filmStreams = input->nb_streams;
-    for (unsigned i = 0; i < filmStreams; ++i) {
+    // The streams there when the film begins; one that appears later (a broadcast adding a
+    // language) has no place in the copy, whose tracks are all set before its first packet.
+    std::vector<CopiedStream> streams(input->nb_streams);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* in = input->streams[i];
+        // A timecode track and its kin: Matroska holds no data streams.
+        if (in->codecpar->codec_type == AVMEDIA_TYPE_DATA) {
+            std::fprintf(stderr, "kavenor: stopa %u filmu %s nese jen data, do kopie se nepřenese\n", i, filmName.c_str());
+            continue;
+        }
         AVStream* out = avformat_new_stream(file.Context(), nullptr);
         if (!out)
             throw std::bad_alloc();
@@ -256,6 +266,7 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         out->time_base = in->time_base;
         out->disposition = in->disposition;
         av_dict_copy(&out->metadata, in->metadata, 0);
+        streams[i].copy = out;
     }
     AudioEncoder voiceTrack(file, "libopus", kFilmTrackRate, language, kVoiceTrackTitle);
     AudioEncoder mixedTrack(file, "libopus", kFilmTrackRate, language, kMixedTrackTitle);
@@ -300,21 +311,26 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
 
     ContinuousTimes times(*input);
     const std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!frame || !packet)
+        throw std::bad_alloc();
     for (;;) {
         StopIfCancelled(cancelled);
         const int read = av_read_frame(input, packet.get());
         if (read == AVERROR_EOF)
             break;
         Check(read, "Film " + filmName + " nelze přečíst");
-        if (static_cast<unsigned>(packet->stream_index) >= filmStreams) {
+        const size_t index = static_cast<size_t>(packet->stream_index);
+        if (index >= streams.size() || !streams[index].copy) {
             av_packet_unref(packet.get());
             continue;
         }
+        const CopiedStream& stream = streams[index];
         if (packet->stream_index == audio)
             decode(packet.get());
-        const AVStream* in = input->streams[packet->stream_index];
+        const AVStream* in = input->streams[index];
         times.Mend(*packet, *in);
-        av_packet_rescale_ts(packet.get(), in->time_base, file.Context()->streams[packet->stream_index]->time_base);
+        packet->stream_index = stream.copy->index;
+        av_packet_rescale_ts(packet.get(), in->time_base, stream.copy->time_base);
         packet->pos = -1;
         file.Write(packet.get());
     }
@@ -330,4 +346,5 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
     mixedTrack.Finish();
     file.Commit();
 }
+
 } // namespace render

@@ -234,7 +234,8 @@ private slots:
         QVERIFY2(before > 0.8 && before < 1.25, qPrintable(QStringLiteral("the film before the voice at %1 of its level").arg(before)));
     }
 
-    // Films as broadcasts make them, which change on the way.
+    // Films as broadcasts and other programs make them, which change on the way or hold streams
+    // a Matroska copy cannot take as they are.
     void filmCopyTakesFilmsAsTheyCome_data()
     {
         QTest::addColumn<QList<QStringList>>("steps");
@@ -267,6 +268,10 @@ private slots:
         QTest::newRow("clock restarting in MPEG-TS")
             << QList<QStringList>{Picture(2) + Tone(2) + mp2 + QStringList{"@part.ts"}, {"cat", "@part.ts", "@part.ts", "@film.ts"}}
             << QStringList{"mpeg4", "mp2"} << 4.0;
+        QTest::newRow("timecode track in QuickTime")
+            << QList<QStringList>{Picture(4) + Tone(4) +
+                                  QStringList{"-c:v", "mpeg4", "-c:a", "aac", "-timecode", "01:00:00:00", "@film.mov"}}
+            << QStringList{"mpeg4", "aac"} << 4.0;
     }
 
     void filmCopyTakesFilmsAsTheyCome()
