@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
@@ -15,6 +16,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 
@@ -57,7 +59,7 @@ private:
     int hold_ = 0;
 };
 
-struct DecoderDeleter {
+struct CodecDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
 struct PacketDeleter {
@@ -69,6 +71,7 @@ struct FrameDeleter {
 struct SwrDeleter {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
+using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
 
 // A copy written over its own film would have replaced the film by the time it is whole;
 // whatever name the output gives that file (the same, another path, a link), it is refused.
@@ -95,6 +98,71 @@ std::unique_ptr<films::FilmDemuxer> OpenFilm(const std::string& filmName, const 
     Check(demuxer->Open(), "Film " + filmName + " nelze otevřít");
     return demuxer;
 }
+
+// MP4's own text subtitles (mov_text), which Matroska does not hold, decoded and written again
+// as SubRip, whose packets are timed in milliseconds.
+class SubRipFromMovText {
+public:
+    static constexpr AVRational kTimeBase = {1, 1000};
+
+    SubRipFromMovText(const AVStream& film, AVStream& copy, const std::string& filmName)
+    {
+        const std::string failed = "Titulky filmu " + filmName + " nelze převést";
+        const AVCodec* from = avcodec_find_decoder(film.codecpar->codec_id);
+        const AVCodec* to = avcodec_find_encoder(AV_CODEC_ID_SUBRIP);
+        decoder_.reset(avcodec_alloc_context3(from));
+        encoder_.reset(avcodec_alloc_context3(to));
+        if (!from || !to || !decoder_ || !encoder_)
+            throw rtl::Exception(failed);
+        Check(avcodec_parameters_to_context(decoder_.get(), film.codecpar), failed);
+        decoder_->pkt_timebase = film.time_base;
+        Check(avcodec_open2(decoder_.get(), from, nullptr), failed);
+        // The styles the decoder describes its subtitles by, which the encoder reads them with.
+        if (decoder_->subtitle_header) {
+            encoder_->subtitle_header = static_cast<uint8_t*>(av_mallocz(decoder_->subtitle_header_size + 1));
+            if (!encoder_->subtitle_header)
+                throw std::bad_alloc();
+            std::memcpy(encoder_->subtitle_header, decoder_->subtitle_header, decoder_->subtitle_header_size);
+            encoder_->subtitle_header_size = decoder_->subtitle_header_size;
+        }
+        encoder_->time_base = kTimeBase;
+        Check(avcodec_open2(encoder_.get(), to, nullptr), failed);
+        Check(avcodec_parameters_from_context(copy.codecpar, encoder_.get()), failed);
+        copy.time_base = kTimeBase;
+    }
+
+    // The film's subtitle packet as the copy's, timed in kTimeBase; false when it shows nothing
+    // or is broken, which costs its own subtitle, not the copy.
+    bool Convert(const AVPacket& packet, AVPacket& out)
+    {
+        AVSubtitle subtitle{};
+        int decoded = 0;
+        if (avcodec_decode_subtitle2(decoder_.get(), &subtitle, &decoded, const_cast<AVPacket*>(&packet)) < 0 || !decoded)
+            return false;
+        int size = 0;
+        if (subtitle.num_rects > 0 && subtitle.pts != AV_NOPTS_VALUE) {
+            text_.resize(kMostBytes);
+            size = avcodec_encode_subtitle(encoder_.get(), text_.data(), static_cast<int>(text_.size()), &subtitle);
+        }
+        const int64_t startMs = av_rescale_q(subtitle.pts, AV_TIME_BASE_Q, kTimeBase) + subtitle.start_display_time;
+        const int64_t lengthMs = int64_t{subtitle.end_display_time} - subtitle.start_display_time;
+        avsubtitle_free(&subtitle);
+        if (size <= 0)
+            return false;
+        if (av_new_packet(&out, size) < 0)
+            throw std::bad_alloc();
+        std::memcpy(out.data, text_.data(), static_cast<size_t>(size));
+        out.pts = out.dts = startMs;
+        out.duration = std::max<int64_t>(lengthMs, 0);
+        return true;
+    }
+
+private:
+    // A subtitle's text is a few lines; FFmpeg's own conversion gives it as much room.
+    static constexpr size_t kMostBytes = 1024 * 1024;
+    Codec decoder_, encoder_;
+    std::vector<uint8_t> text_;
+};
 
 // A transport stream's times jump where its clock restarted (two recordings joined, a
 // broadcast's restart), and a copy with times going back cannot be written. Each stream's times
@@ -234,6 +302,7 @@ private:
 // What becomes of one of the film's streams in the copy.
 struct CopiedStream {
     AVStream* copy = nullptr; // none: the stream is left out
+    std::unique_ptr<SubRipFromMovText> subRip;
 };
 
 } // namespace
@@ -261,9 +330,13 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         AVStream* out = avformat_new_stream(file.Context(), nullptr);
         if (!out)
             throw std::bad_alloc();
-        Check(avcodec_parameters_copy(out->codecpar, in->codecpar), "Film " + filmName);
-        out->codecpar->codec_tag = 0;
-        out->time_base = in->time_base;
+        if (in->codecpar->codec_id == AV_CODEC_ID_MOV_TEXT) {
+            streams[i].subRip = std::make_unique<SubRipFromMovText>(*in, *out, filmName);
+        } else {
+            Check(avcodec_parameters_copy(out->codecpar, in->codecpar), "Film " + filmName);
+            out->codecpar->codec_tag = 0;
+            out->time_base = in->time_base;
+        }
         out->disposition = in->disposition;
         av_dict_copy(&out->metadata, in->metadata, 0);
         streams[i].copy = out;
@@ -274,7 +347,7 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
 
     const AVCodecParameters* sound = input->streams[audio]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(sound->codec_id);
-    const std::unique_ptr<AVCodecContext, DecoderDeleter> decoder(avcodec_alloc_context3(codec));
+    const Codec decoder(avcodec_alloc_context3(codec));
     if (!codec || !decoder)
         throw rtl::Exception("Zvuk filmu " + filmName + " nelze dekódovat");
     Check(avcodec_parameters_to_context(decoder.get(), sound), "Zvuk filmu " + filmName);
@@ -311,7 +384,8 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
 
     ContinuousTimes times(*input);
     const std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    if (!frame || !packet)
+    const std::unique_ptr<AVPacket, PacketDeleter> subtitle(av_packet_alloc());
+    if (!frame || !packet || !subtitle)
         throw std::bad_alloc();
     for (;;) {
         StopIfCancelled(cancelled);
@@ -327,12 +401,21 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         const CopiedStream& stream = streams[index];
         if (packet->stream_index == audio)
             decode(packet.get());
-        const AVStream* in = input->streams[index];
-        times.Mend(*packet, *in);
-        packet->stream_index = stream.copy->index;
-        av_packet_rescale_ts(packet.get(), in->time_base, stream.copy->time_base);
-        packet->pos = -1;
-        file.Write(packet.get());
+        times.Mend(*packet, *input->streams[index]);
+        AVPacket* copied = packet.get();
+        AVRational timeBase = input->streams[index]->time_base;
+        if (stream.subRip) {
+            const bool shown = stream.subRip->Convert(*packet, *subtitle);
+            av_packet_unref(packet.get());
+            if (!shown)
+                continue;
+            copied = subtitle.get();
+            timeBase = SubRipFromMovText::kTimeBase;
+        }
+        copied->stream_index = stream.copy->index;
+        av_packet_rescale_ts(copied, timeBase, stream.copy->time_base);
+        copied->pos = -1;
+        file.Write(copied);
     }
     decode(nullptr);
     convert(nullptr);

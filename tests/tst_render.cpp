@@ -268,6 +268,10 @@ private slots:
         QTest::newRow("clock restarting in MPEG-TS")
             << QList<QStringList>{Picture(2) + Tone(2) + mp2 + QStringList{"@part.ts"}, {"cat", "@part.ts", "@part.ts", "@film.ts"}}
             << QStringList{"mpeg4", "mp2"} << 4.0;
+        QTest::newRow("mov_text subtitles in MP4")
+            << QList<QStringList>{Picture(4) + Tone(4) +
+                                  QStringList{"-i", "@subtitles.srt", "-c:v", "mpeg4", "-c:a", "aac", "-c:s", "mov_text", "@film.mp4"}}
+            << QStringList{"mpeg4", "aac", "subrip"} << 4.0;
         QTest::newRow("timecode track in QuickTime")
             << QList<QStringList>{Picture(4) + Tone(4) +
                                   QStringList{"-c:v", "mpeg4", "-c:a", "aac", "-timecode", "01:00:00:00", "@film.mov"}}
@@ -280,6 +284,8 @@ private slots:
         QFETCH(QStringList, copiedCodecs);
         QFETCH(double, seconds);
         TempFiles files;
+        files.Write("subtitles.srt", "1\n00:00:00,500 --> 00:00:01,500\nDobrý den\n\n"
+                                     "2\n00:00:02,000 --> 00:00:03,000\nNa shledanou\n\n");
         const QString film = MakeFilmInSteps(files, steps);
         QVERIFY(!film.isEmpty());
         const std::string copy = files.Path("copy.mkv");
@@ -295,6 +301,11 @@ private slots:
         // The picture's times go on through the film without a gap or a step back.
         QVERIFY2(std::fabs(copied[0].seconds - seconds) < 0.3,
                  qPrintable(QStringLiteral("the picture lasts %1 s in the copy").arg(copied[0].seconds)));
+        // Both subtitles, shown from the first's start to the second's end.
+        if (copiedCodecs.contains("subrip")) {
+            QCOMPARE(copied[2].packets, int64_t{2});
+            QVERIFY(std::fabs(copied[2].seconds - 2.5) < 0.01);
+        }
         // The voice track holds the voice alone, silent before its line; the film's sound is
         // under it to the end, whatever its channels became.
         QVERIFY(Rms(DecodeSound(copy, static_cast<int>(kept)), 0, 400) < 0.001);
