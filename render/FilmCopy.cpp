@@ -99,6 +99,29 @@ std::unique_ptr<films::FilmDemuxer> OpenFilm(const std::string& filmName, const 
     return demuxer;
 }
 
+// The film's title and other tags, and its chapters, become the copy's.
+void CopyFilmDescription(const AVFormatContext& film, AVFormatContext& copy)
+{
+    Check(av_dict_copy(&copy.metadata, film.metadata, 0), "Popis filmu");
+    if (film.nb_chapters == 0)
+        return;
+    copy.chapters = static_cast<AVChapter**>(av_calloc(film.nb_chapters, sizeof(AVChapter*)));
+    if (!copy.chapters)
+        throw std::bad_alloc();
+    for (unsigned i = 0; i < film.nb_chapters; ++i) {
+        const AVChapter& from = *film.chapters[i];
+        auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!chapter)
+            throw std::bad_alloc();
+        copy.chapters[copy.nb_chapters++] = chapter;
+        chapter->id = from.id;
+        chapter->time_base = from.time_base;
+        chapter->start = from.start;
+        chapter->end = from.end;
+        Check(av_dict_copy(&chapter->metadata, from.metadata, 0), "Kapitoly filmu");
+    }
+}
+
 // MP4's own text subtitles (mov_text), which Matroska does not hold, decoded and written again
 // as SubRip, whose packets are timed in milliseconds.
 class SubRipFromMovText {
@@ -317,6 +340,7 @@ void CopyFilm(const std::string& filmName, const std::string& output, const std:
         throw rtl::Exception("Film " + filmName + " nemá zvuk");
 
     OutputFile file(output);
+    CopyFilmDescription(*input, *file.Context());
     // The streams there when the film begins; one that appears later (a broadcast adding a
     // language) has no place in the copy, whose tracks are all set before its first packet.
     std::vector<CopiedStream> streams(input->nb_streams);

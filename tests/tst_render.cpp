@@ -1,8 +1,8 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
 // dialogue, a film's own subtitles read as cues, the copy of a film with its two new tracks
-// (of films that change on the way, never over the film itself), the command line's answers,
-// and that a rendering that stops, or finds no media module, leaves nothing under the chosen
-// name.
+// (of films that change on the way, with chapters, never over the film), the command line's
+// answers, and that a rendering that stops, or finds no media module, leaves nothing under the
+// chosen name.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
@@ -313,6 +313,29 @@ private slots:
         QVERIFY(static_cast<double>(mixed.samples.size()) / mixed.rate > seconds - 0.3);
         const double end = Rms(mixed, (seconds - 1) * 1000, (seconds - 0.3) * 1000);
         QVERIFY2(end > 0.03, qPrintable(QStringLiteral("the film's sound at its end at %1").arg(end)));
+    }
+
+    void filmCopyKeepsTheFilmsChaptersAndTitle()
+    {
+        TempFiles files;
+        const std::string description = files.Write("description.txt", ";FFMETADATA1\ntitle=Zkušební film\n"
+                                                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=Začátek\n"
+                                                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=4000\ntitle=Konec\n");
+        const std::string film = files.Path("film.mkv");
+        QVERIFY(RunFfmpeg(Picture(4) + Tone(4) +
+                          QStringList{"-i", QString::fromStdString(description), "-map", "0", "-map", "1", "-map_metadata", "2",
+                                      "-map_chapters", "2", "-c:v", "mpeg4", "-c:a", "flac", QString::fromStdString(film)}));
+        const std::string copy = files.Path("copy.mkv");
+        RenderInto({{500, "Ano"}}, copy, film);
+        const FileFacts facts = ProbeFile(copy);
+        const auto title = facts.tags.find("title");
+        QVERIFY(title != facts.tags.end());
+        QCOMPARE(title->second, std::string("Zkušební film"));
+        QCOMPARE(facts.chapters.size(), size_t{2});
+        QCOMPARE(facts.chapters[0].startMs, int64_t{0});
+        QCOMPARE(facts.chapters[0].title, std::string("Začátek"));
+        QCOMPARE(facts.chapters[1].startMs, int64_t{2000});
+        QCOMPARE(facts.chapters[1].title, std::string("Konec"));
     }
 
     void filmCopyNeverReplacesItsFilm_data()
