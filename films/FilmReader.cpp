@@ -1,6 +1,7 @@
 #include "films/FilmReader.h"
 
 #include "films/CueText.h"
+#include "films/FilmDemuxer.h"
 #include "films/FilmFormat.h"
 #include "films/pictures/PictureCueText.h"
 #include "films/pictures/ReadAhead.h"
@@ -26,10 +27,6 @@ const char* const DamagedFilm = "Film je poškozený nebo neúplný, titulky z n
 const char* const DamagedFurther = "Film je dál poškozený, další titulky z něj nelze přečíst";
 const char* const NoSubtitles = "Ve filmu nejsou žádné titulky";
 
-// Only the containers a film comes in: no playlist or concatenation format, which would open
-// further files or addresses named inside the film.
-const char* const FilmFormats = "matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,avi,mpegts";
-constexpr int BufferSize = 64 * 1024;
 constexpr size_t MaxAllocation = 128 * 1024 * 1024;
 constexpr size_t HeadSize = 4096;
 // Read errors in a row after which the rest of the film is taken as lost.
@@ -38,10 +35,8 @@ constexpr int ErrorsGivenUpAfter = 16;
 } // namespace
 
 struct FilmReader::Film {
-    std::unique_ptr<FilmInput> input;
-    int64_t offset = 0;
-    AVFormatContext* format = nullptr;
-    AVIOContext* io = nullptr;
+    std::unique_ptr<FilmDemuxer> demuxer;
+    AVFormatContext* format = nullptr; // the demuxer's, once open
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
@@ -53,57 +48,6 @@ struct FilmReader::Film {
     {
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
-        avformat_close_input(&format);
-        if (io)
-            av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-
-    static int ReadInput(void* opaque, uint8_t* buffer, int size)
-    {
-        auto& film = *static_cast<Film*>(opaque);
-        const int n = film.input->Read(buffer, size);
-        if (n < 0)
-            return AVERROR(EIO);
-        if (n == 0)
-            return AVERROR_EOF;
-        film.offset += n;
-        return n;
-    }
-
-    static int64_t SeekInput(void* opaque, int64_t offset, int whence)
-    {
-        auto& film = *static_cast<Film*>(opaque);
-        if (whence & AVSEEK_SIZE)
-            return film.input->Size();
-        int64_t target;
-        switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET:
-            target = offset;
-            break;
-        case SEEK_CUR:
-            target = film.offset + offset;
-            break;
-        case SEEK_END: {
-            const int64_t size = film.input->Size();
-            if (size < 0)
-                return AVERROR(ENOSYS);
-            target = size + offset;
-            break;
-        }
-        default:
-            return AVERROR(EINVAL);
-        }
-        if (target < 0 || !film.input->SeekTo(target))
-            return AVERROR(EINVAL);
-        film.offset = target;
-        return target;
-    }
-
-    // A demuxer that wants another file or address named in the film gets none.
-    static int RefuseOtherInputs(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
-    {
-        return AVERROR(EPERM);
     }
 };
 
@@ -222,25 +166,13 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
         throw rtl::Exception(DamagedFilm);
 
     auto film = std::make_unique<Film>();
-    film->input = std::move(input);
-    auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
-    film->io = avio_alloc_context(buffer, BufferSize, 0, film.get(), Film::ReadInput, nullptr,
-                                  Film::SeekInput);
-    film->format = avformat_alloc_context();
+    film->demuxer = std::make_unique<FilmDemuxer>(std::move(input));
     film->packet = av_packet_alloc();
-    if (!buffer || !film->io || !film->format || !film->packet) {
-        if (!film->io)
-            av_free(buffer);
+    if (!film->packet)
         throw std::bad_alloc();
-    }
-    film->format->pb = film->io;
-    film->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    film->format->format_whitelist = av_strdup(FilmFormats);
-    film->format->io_open = Film::RefuseOtherInputs;
-    // On failure the context is freed and set to null; the buffer stays with the film.
-    if (avformat_open_input(&film->format, "", nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(film->format, nullptr) < 0)
+    if (film->demuxer->Open() < 0)
         throw rtl::Exception(DamagedFilm);
+    film->format = film->demuxer->Format();
 
     std::vector<FilmTrack> tracks = SubtitleTracks(*film->format);
     // Words over pictures of words: a text track wins over a picture track in a better language.

@@ -1,8 +1,9 @@
 // The voice-over track: where each line lands in the file written, the catch-up on dense
 // dialogue, a long line written as it is made, a film's own subtitles read as cues, malformed
-// times warned of, the copy of a film with its two new tracks, the command line's answers, and
-// that a rendering that stops, is ended by a signal or finds no media module, leaves nothing
-// under the chosen name; the output's mode.
+// times warned of, the copy of a film with its two new tracks (of films that change on the way,
+// with chapters, never over the film), the command line's answers, and that a rendering that
+// stops, is ended by a signal or finds no media module, leaves nothing under the chosen name;
+// the output's mode.
 #include "support/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -50,18 +52,64 @@ render::Voice CzechVoice()
     return {};
 }
 
+bool RunFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// ffmpeg's inputs of a test picture and a steady tone this many seconds long.
+QStringList Picture(int seconds, const QString& size = QStringLiteral("32x32"))
+{
+    return {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds)};
+}
+QStringList Tone(int seconds)
+{
+    return {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
+}
+
 // A film made by ffmpeg: a test picture and, unless silent, a steady tone.
 bool MakeFilm(const QString& fileName, int seconds, bool withSound)
 {
-    QStringList args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        QStringLiteral("testsrc=size=160x120:rate=25:duration=%1").arg(seconds)};
+    QStringList args = Picture(seconds, QStringLiteral("160x120"));
     if (withSound)
-        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
-             << "-c:a" << "flac";
-    args << "-c:v" << "mpeg4" << fileName;
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", args);
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+        args << Tone(seconds) << "-c:a" << "flac";
+    return RunFfmpeg(args << "-c:v" << "mpeg4" << fileName);
+}
+
+// Makes a film in steps, each ffmpeg's arguments, or "cat" and files joined byte after byte
+// into the last one (as a recording goes on through a broadcast's changes); "@name" is one of
+// the files. The film is the last step's last file; empty when a step failed.
+QString MakeFilmInSteps(const TempFiles& files, QList<QStringList> steps)
+{
+    for (QStringList& step : steps) {
+        for (QString& a : step)
+            if (a.startsWith('@'))
+                a = QString::fromStdString(files.Path(a.mid(1).toStdString()));
+        if (step.front() != "cat") {
+            if (!RunFfmpeg(step))
+                return {};
+            continue;
+        }
+        QByteArray joined;
+        for (qsizetype i = 1; i + 1 < step.size(); ++i) {
+            QFile part(step[i]);
+            if (!part.open(QIODevice::ReadOnly))
+                return {};
+            joined += part.readAll();
+        }
+        QFile film(step.back());
+        if (!film.open(QIODevice::WriteOnly) || film.write(joined) != joined.size())
+            return {};
+    }
+    return steps.back().back();
+}
+
+QByteArray FileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // What a folder holds beside . and .., hidden files included.
@@ -219,6 +267,145 @@ private slots:
         // Before the first line the film is heard as it was.
         const double before = Rms(filmPart, 100, 800) / Rms(tone, 100, 800);
         QVERIFY2(before > 0.8 && before < 1.25, qPrintable(QStringLiteral("the film before the voice at %1 of its level").arg(before)));
+    }
+
+    // Films as broadcasts and other programs make them, which change on the way or hold streams
+    // a Matroska copy cannot take as they are.
+    void filmCopyTakesFilmsAsTheyCome_data()
+    {
+        QTest::addColumn<QList<QStringList>>("steps");
+        QTest::addColumn<QStringList>("copiedCodecs");
+        QTest::addColumn<double>("seconds");
+        const QStringList mp3 = {"-c:a", "libmp3lame"};
+        QTest::newRow("stereo to mono MP3 in Matroska")
+            << QList<QStringList>{Tone(2) + mp3 + QStringList{"-ac", "2", "@stereo.mp3"},
+                                  Tone(2) + mp3 + QStringList{"-ac", "1", "@mono.mp3"},
+                                  {"cat", "@stereo.mp3", "@mono.mp3", "@sound.mp3"},
+                                  Picture(4) + QStringList{"-i", "@sound.mp3", "-c:v", "mpeg4", "-c:a", "copy", "@film.mkv"}}
+            << QStringList{"mpeg4", "mp3"} << 4.0;
+        const QStringList ac3 = {"-c:v", "mpeg4", "-c:a", "ac3"};
+        QTest::newRow("AC-3 5.1 to stereo in MPEG-TS")
+            << QList<QStringList>{Picture(2) + Tone(2) + ac3 + QStringList{"-ac", "6", "@surround.ts"},
+                                  Picture(2) + Tone(2) + ac3 + QStringList{"-ac", "2", "-output_ts_offset", "2", "@stereo.ts"},
+                                  {"cat", "@surround.ts", "@stereo.ts", "@film.ts"}}
+            << QStringList{"mpeg4", "ac3"} << 4.0;
+        // Three more sound streams for two seconds, past the 5 MB FFmpeg reads when it opens a
+        // transport stream and before the last part, which it reads for the film's length.
+        const QStringList mp2 = {"-c:v", "mpeg4", "-c:a", "mp2", "-b:a", "32k"};
+        QTest::newRow("languages added mid-film in MPEG-TS")
+            << QList<QStringList>{Picture(6) + Tone(6) + mp2 + QStringList{"-muxrate", "8M", "@one.ts"},
+                                  Picture(2) + Tone(2) + mp2 +
+                                      QStringList{"-map", "0", "-map", "1", "-map", "1", "-map", "1", "-map", "1",
+                                                  "-output_ts_offset", "6", "@four.ts"},
+                                  Picture(2) + Tone(2) + mp2 + QStringList{"-muxrate", "2M", "-output_ts_offset", "8", "@again.ts"},
+                                  {"cat", "@one.ts", "@four.ts", "@again.ts", "@film.ts"}}
+            << QStringList{"mpeg4", "mp2"} << 10.0;
+        QTest::newRow("clock restarting in MPEG-TS")
+            << QList<QStringList>{Picture(2) + Tone(2) + mp2 + QStringList{"@part.ts"}, {"cat", "@part.ts", "@part.ts", "@film.ts"}}
+            << QStringList{"mpeg4", "mp2"} << 4.0;
+        QTest::newRow("mov_text subtitles in MP4")
+            << QList<QStringList>{Picture(4) + Tone(4) +
+                                  QStringList{"-i", "@subtitles.srt", "-c:v", "mpeg4", "-c:a", "aac", "-c:s", "mov_text", "@film.mp4"}}
+            << QStringList{"mpeg4", "aac", "subrip"} << 4.0;
+        QTest::newRow("timecode track in QuickTime")
+            << QList<QStringList>{Picture(4) + Tone(4) +
+                                  QStringList{"-c:v", "mpeg4", "-c:a", "aac", "-timecode", "01:00:00:00", "@film.mov"}}
+            << QStringList{"mpeg4", "aac"} << 4.0;
+    }
+
+    void filmCopyTakesFilmsAsTheyCome()
+    {
+        QFETCH(QList<QStringList>, steps);
+        QFETCH(QStringList, copiedCodecs);
+        QFETCH(double, seconds);
+        TempFiles files;
+        files.Write("subtitles.srt", "1\n00:00:00,500 --> 00:00:01,500\nDobrý den\n\n"
+                                     "2\n00:00:02,000 --> 00:00:03,000\nNa shledanou\n\n");
+        const QString film = MakeFilmInSteps(files, steps);
+        QVERIFY(!film.isEmpty());
+        const std::string copy = files.Path("copy.mkv");
+        RenderInto({{500, "Ano"}}, copy, film.toStdString());
+
+        const std::vector<StreamFacts> copied = ProbeStreams(copy);
+        const size_t kept = static_cast<size_t>(copiedCodecs.size());
+        QCOMPARE(copied.size(), kept + 2);
+        for (size_t i = 0; i < kept; ++i)
+            QCOMPARE(QString::fromStdString(copied[i].codec), copiedCodecs[static_cast<qsizetype>(i)]);
+        QCOMPARE(copied[kept].tags.at("title"), std::string(render::kVoiceTrackTitle));
+        QCOMPARE(copied[kept + 1].tags.at("title"), std::string(render::kMixedTrackTitle));
+        // The picture's times go on through the film without a gap or a step back.
+        QVERIFY2(std::fabs(copied[0].seconds - seconds) < 0.3,
+                 qPrintable(QStringLiteral("the picture lasts %1 s in the copy").arg(copied[0].seconds)));
+        // Both subtitles, shown from the first's start to the second's end.
+        if (copiedCodecs.contains("subrip")) {
+            QCOMPARE(copied[2].packets, int64_t{2});
+            QVERIFY(std::fabs(copied[2].seconds - 2.5) < 0.01);
+        }
+        // The voice track holds the voice alone, silent before its line; the film's sound is
+        // under it to the end, whatever its channels became.
+        QVERIFY(Rms(DecodeSound(copy, static_cast<int>(kept)), 0, 400) < 0.001);
+        const DecodedSound mixed = DecodeSound(copy, static_cast<int>(kept) + 1);
+        QVERIFY(static_cast<double>(mixed.samples.size()) / mixed.rate > seconds - 0.3);
+        const double end = Rms(mixed, (seconds - 1) * 1000, (seconds - 0.3) * 1000);
+        QVERIFY2(end > 0.03, qPrintable(QStringLiteral("the film's sound at its end at %1").arg(end)));
+    }
+
+    void filmCopyKeepsTheFilmsChaptersAndTitle()
+    {
+        TempFiles files;
+        const std::string description = files.Write("description.txt", ";FFMETADATA1\ntitle=Zkušební film\n"
+                                                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=Začátek\n"
+                                                                       "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=4000\ntitle=Konec\n");
+        const std::string film = files.Path("film.mkv");
+        QVERIFY(RunFfmpeg(Picture(4) + Tone(4) +
+                          QStringList{"-i", QString::fromStdString(description), "-map", "0", "-map", "1", "-map_metadata", "2",
+                                      "-map_chapters", "2", "-c:v", "mpeg4", "-c:a", "flac", QString::fromStdString(film)}));
+        const std::string copy = files.Path("copy.mkv");
+        RenderInto({{500, "Ano"}}, copy, film);
+        const FileFacts facts = ProbeFile(copy);
+        const auto title = facts.tags.find("title");
+        QVERIFY(title != facts.tags.end());
+        QCOMPARE(title->second, std::string("Zkušební film"));
+        QCOMPARE(facts.chapters.size(), size_t{2});
+        QCOMPARE(facts.chapters[0].startMs, int64_t{0});
+        QCOMPARE(facts.chapters[0].title, std::string("Začátek"));
+        QCOMPARE(facts.chapters[1].startMs, int64_t{2000});
+        QCOMPARE(facts.chapters[1].title, std::string("Konec"));
+    }
+
+    void filmCopyNeverReplacesItsFilm_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("the film's own name") << "film.mkv" << "";
+        QTest::newRow("another path to it") << "./film.mkv" << "";
+        QTest::newRow("a hard link to it") << "hard.mkv" << "hard";
+        QTest::newRow("a symbolic link to it") << "symbolic.mkv" << "symbolic";
+    }
+
+    void filmCopyNeverReplacesItsFilm()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, link);
+        QTemporaryDir folder;
+        const QString film = folder.filePath("film.mkv");
+        QVERIFY(MakeFilm(film, 4, true));
+        const QString target = folder.filePath(output);
+        if (link == "hard")
+            QVERIFY(::link(film.toLocal8Bit().constData(), target.toLocal8Bit().constData()) == 0);
+        else if (link == "symbolic")
+            QVERIFY(QFile::link(film, target));
+        const QByteArray before = FileBytes(film);
+        const QStringList contents = FolderContents(folder.path());
+        QString message;
+        try {
+            RenderInto({{500, "Ano"}}, target.toStdString(), film.toStdString());
+        } catch (const rtl::Exception& e) {
+            message = QString::fromStdString(e.Message());
+        }
+        QVERIFY2(message.contains("nemůže nahradit film"), qPrintable(message));
+        QVERIFY(FileBytes(film) == before);
+        QCOMPARE(FolderContents(folder.path()), contents);
     }
 
     void filmsOwnSubtitlesAreRead()
@@ -490,6 +677,12 @@ private slots:
             << QStringList{"--render", "@subs", "--film", "concat:@tone.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
         QTest::newRow("missing film")
             << QStringList{"--render", "@subs", "--film", "@none.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
+        // Nothing writes to it: the copy would wait for it for ever.
+        QTest::newRow("film that is a named pipe")
+            << QStringList{"--render", "@subs", "--film", "@pipe.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
+        // A playlist would pull the user's other files into the copy.
+        QTest::newRow("playlist named as a film")
+            << QStringList{"--render", "@subs", "--film", "@playlist.mkv", "-o", "@out.mkv"} << 1 << "nelze otevřít";
     }
 
     void commandLineAnswers()
@@ -501,8 +694,12 @@ private slots:
         files.Write("subs", "00:00:01:Dobrý den\n00:00:03:Na shledanou\n");
         if (arguments.contains("@silent.mkv"))
             QVERIFY(MakeFilm(QString::fromStdString(files.Path("silent.mkv")), 4, false));
-        if (arguments.contains("concat:@tone.mkv"))
+        if (arguments.contains("concat:@tone.mkv") || arguments.contains("@playlist.mkv"))
             QVERIFY(MakeFilm(QString::fromStdString(files.Path("tone.mkv")), 4, true));
+        if (arguments.contains("@playlist.mkv"))
+            files.Write("playlist.mkv", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\ntone.mkv\n#EXT-X-ENDLIST\n");
+        if (arguments.contains("@pipe.mkv"))
+            QVERIFY(::mkfifo(files.Path("pipe.mkv").c_str(), 0600) == 0);
         // "@name" is a file in the test's folder, after any prefix.
         for (QString& a : arguments)
             if (const qsizetype at = a.indexOf('@'); at >= 0)

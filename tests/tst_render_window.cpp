@@ -1,6 +1,6 @@
 // "Program › Uložit předčítání…" as the user meets it: waiting for a voice and a subtitle file,
-// then a save dialog and a progress dialog; the file holds every line at its time, and Cancel in
-// the progress dialog leaves nothing behind.
+// then a save dialog and a progress dialog; the file holds every line at its time, a named pipe
+// as the film is refused at once, and Cancel in the progress dialog leaves nothing behind.
 #include "support/FileDialogAnswer.h"
 #include "support/LiveRig.h"
 #include "support/MediaProbe.h"
@@ -14,6 +14,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +114,39 @@ private slots:
                  QFileInfo(rig_->Film()).canonicalFilePath());
         QVERIFY2(boxes.Boxes().isEmpty(), "a cancelled film dialog is no error");
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A named pipe chosen as the film is refused at once: the command is over before anything
+    // opens the pipe to write, which a copy waiting in open() would have to wait for.
+    void namedPipeAsTheFilmIsRefusedAtOnce()
+    {
+        QVERIFY(rig_->OpenSubtitles("00:00:01:Dobrý večer\n"));
+        QTemporaryDir folder;
+        const std::string pipe = folder.filePath("film.mkv").toStdString();
+        QVERIFY(::mkfifo(pipe.c_str(), 0600) == 0);
+        // A writer that comes and goes, many times later than the refusal should come, ends such
+        // a wait.
+        QTimer writer;
+        writer.setSingleShot(true);
+        bool writerCame = false;
+        QObject::connect(&writer, &QTimer::timeout, [&pipe, &writerCame] {
+            writerCame = true;
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        writer.start(30000);
+        MessageBoxWatcher boxes;
+        AnswerFileDialog([pipe, output = folder.filePath("copy.mkv").toStdString()](QFileDialog& d) {
+            AnswerFileDialog([pipe](QFileDialog& film) { TypeFileName(film, pipe); });
+            TypeFileName(d, output);
+        });
+        rig_->Form().Ulozitpredcitani1->Action()->trigger();
+        QVERIFY2(!writerCame, "the copy waited for the pipe's writer");
+        QCOMPARE(boxes.Boxes().size(), 1);
+        QVERIFY2(boxes.Boxes()[0].text.contains("nelze otevřít"), qPrintable(boxes.Boxes()[0].text));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"film.mkv"});
     }
 
     void cancelInTheProgressDialogLeavesNoFile()

@@ -26,7 +26,31 @@ struct Input {
     ~Input() { avformat_close_input(&context); }
 };
 
+std::map<std::string, std::string> Tags(const AVDictionary* metadata)
+{
+    std::map<std::string, std::string> tags;
+    const AVDictionaryEntry* tag = nullptr;
+    while ((tag = av_dict_get(metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+        tags[tag->key] = tag->value;
+    return tags;
+}
+
 } // namespace
+
+FileFacts ProbeFile(const std::string& fileName)
+{
+    Input input(fileName);
+    FileFacts facts;
+    if (!input.context)
+        return facts;
+    facts.tags = Tags(input.context->metadata);
+    for (unsigned i = 0; i < input.context->nb_chapters; ++i) {
+        const AVChapter* chapter = input.context->chapters[i];
+        const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+        facts.chapters.push_back({av_rescale_q(chapter->start, chapter->time_base, {1, 1000}), title ? title->value : ""});
+    }
+    return facts;
+}
 
 std::vector<StreamFacts> ProbeStreams(const std::string& fileName)
 {
@@ -41,9 +65,7 @@ std::vector<StreamFacts> ProbeStreams(const std::string& fileName)
         facts.codec = avcodec_get_name(s->codecpar->codec_id);
         const char* type = av_get_media_type_string(s->codecpar->codec_type);
         facts.type = type ? type : "";
-        const AVDictionaryEntry* tag = nullptr;
-        while ((tag = av_dict_get(s->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
-            facts.tags[tag->key] = tag->value;
+        facts.tags = Tags(s->metadata);
         streams.push_back(facts);
         first.push_back(std::numeric_limits<int64_t>::max());
         last.push_back(std::numeric_limits<int64_t>::min());

@@ -1,5 +1,5 @@
 // What a test reads back from a media file through FFmpeg's libraries: each stream's codec,
-// tags, packets and length, and one stream's sound decoded.
+// tags, packets and length, the file's tags and chapters, and one stream's sound decoded.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,17 @@ struct StreamFacts {
 
 // Every stream of the file; empty when it does not open.
 std::vector<StreamFacts> ProbeStreams(const std::string& fileName);
+
+// The file's own tags and its chapters.
+struct Chapter {
+    int64_t startMs = 0;
+    std::string title;
+};
+struct FileFacts {
+    std::map<std::string, std::string> tags;
+    std::vector<Chapter> chapters;
+};
+FileFacts ProbeFile(const std::string& fileName);
 
 // A stream's sound as mono samples in [-1, 1] (the mean of its channels) at the stream's own rate;
 // the file's first audio stream when stream is negative.
