@@ -93,9 +93,10 @@ std::vector<GreyPicture> Pictures(const std::string& film, std::vector<double>& 
         int got = 0;
         if (avcodec_decode_subtitle2(decoder, &subtitle, &got, packet) >= 0 && got) {
             const auto start = Clock::now();
-            GreyPicture picture = films::pictures::PictureForRecognition(subtitle);
+            std::vector<GreyPicture> made =
+                films::pictures::PicturesForRecognition(subtitle, {decoder->width, decoder->height});
             preparing.push_back(Ms(Clock::now() - start));
-            if (!picture.Empty())
+            for (GreyPicture& picture : made)
                 pictures.push_back(std::move(picture));
             avsubtitle_free(&subtitle);
         }

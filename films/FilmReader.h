@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+struct AVCodecContext;
 struct AVSubtitle;
 
 namespace films {
@@ -23,8 +24,9 @@ namespace pictures {
 class ReadAhead;
 }
 
-// What one decoded subtitle of a track says, as a cue's text; empty when it says nothing.
-using CueTextMaker = std::function<std::string(const AVSubtitle&)>;
+// What one decoded subtitle of a track says, as a cue's text; empty when it says nothing. The
+// decoder that gave it tells the frame it is shown on.
+using CueTextMaker = std::function<std::string(const AVSubtitle&, const AVCodecContext&)>;
 
 class FilmReader final : public FilmCues {
 public:
