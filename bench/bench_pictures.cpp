@@ -117,14 +117,20 @@ void Recognition(const char* what, const std::string& film, const std::vector<te
     const auto pictures = Pictures(film, preparing);
     const auto recogniser = RecogniserForTrack(language);
     std::string original, recognised;
+    // Appended in two steps: GCC 12 at -O3 takes `" " + text` for an overlapping copy.
+    const auto add = [](std::string& all, const std::string& text) {
+        if (!all.empty())
+            all += ' ';
+        all += text;
+    };
     for (const auto& line : lines)
-        original += (original.empty() ? "" : " ") + Spoken(line.Text);
+        add(original, Spoken(line.Text));
     for (const GreyPicture& picture : pictures) {
         const auto start = Clock::now();
         const std::string text = recogniser->Recognise(picture);
         recognising.push_back(Ms(Clock::now() - start));
         if (!text.empty())
-            recognised += (recognised.empty() ? "" : " ") + text;
+            add(recognised, text);
     }
     bench::Print((std::string(what) + ": picture made ready").c_str(), preparing);
     bench::Print((std::string(what) + ": recognition a line").c_str(), recognising);
