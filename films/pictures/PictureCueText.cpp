@@ -36,8 +36,11 @@ PictureCueTextMaker(const std::string& trackLanguage)
         std::string text;
         for (const GreyPicture& picture : PicturesForRecognition(subtitle, FrameOf(decoder))) {
             const std::string words = recogniser->Recognise(picture);
-            if (!words.empty())
-                text += (text.empty() ? "" : " ") + words;
+            if (words.empty())
+                continue;
+            if (!text.empty())
+                text += ' ';
+            text += words;
         }
         return text;
     };
