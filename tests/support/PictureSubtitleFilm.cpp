@@ -231,7 +231,7 @@ bool WritePictureRegionsFilm(const std::string& path, const std::vector<int32_t>
         std::vector<Drawn> drawn;
         for (const PictureRegion& region : subtitles[i])
             drawn.push_back(Region(region));
-        if (!writer.Write(drawn, starts[i], 1'000) || !writer.Write({}, starts[i] + 1'000, 0))
+        if (!writer.Write(drawn, starts[i], 500) || !writer.Write({}, starts[i] + 500, 0))
             break;
     }
     return writer.Finish();

@@ -42,7 +42,7 @@ struct PictureRegion {
 };
 
 // A film of DVB subtitles each made of such rectangles, in that order, shown from 'starts[i]'
-// ms for a second; the broadcast's frame is 720 x 576.
+// ms for half a second; the broadcast's frame is 720 x 576.
 bool WritePictureRegionsFilm(const std::string& path, const std::vector<int32_t>& starts,
                              const std::vector<std::vector<PictureRegion>>& subtitles);
 
