@@ -287,6 +287,11 @@ bool FilmReader::ReadCue(cues::TPendingCue& cue)
     return ahead_ ? ahead_->ReadCue(cue) : ReadFromFilm(cue);
 }
 
+bool FilmReader::NextCueInHand() const
+{
+    return !ahead_ || ahead_->CueInHand();
+}
+
 void FilmReader::SkipTo(int32_t filmMs)
 {
     if (!film_)
