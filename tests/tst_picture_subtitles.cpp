@@ -169,7 +169,7 @@ private slots:
     void trainedDataFolderListsLanguagesOnly();
 
     void pictureIsTheLightInvertedAndCropped();
-    void smallLettersAreScaledUp();
+    void picturesAreScaledToWhatRecognitionReadsWell();
     void rectangleIsCutToTheFrame_data();
     void rectangleIsCutToTheFrame();
     void clearEventGivesNoPicture();
@@ -286,7 +286,7 @@ void PictureSubtitlesTest::pictureIsTheLightInvertedAndCropped()
     QCOMPARE(PixelAt(picture, 0, 0), uint8_t(255));                               // margin: white
 }
 
-void PictureSubtitlesTest::smallLettersAreScaledUp()
+void PictureSubtitlesTest::picturesAreScaledToWhatRecognitionReadsWell()
 {
     HandMadeSubtitle made(100, 30, {0x00000000u, 0xffffffffu});
     made.Fill(10, 10, 40, 12, 1);
@@ -304,6 +304,16 @@ void PictureSubtitlesTest::smallLettersAreScaledUp()
     QVERIFY(!bounded.Empty());
     QVERIFY2(double(bounded.Width) * bounded.Height <= 4.2e6,
              qPrintable(QString("%1 x %2").arg(bounded.Width).arg(bounded.Height)));
+
+    // A picture of thousands of pixels each way, which recognition took minutes over: scaled
+    // down to the same bound, its shape kept.
+    HandMadeSubtitle huge(4000, 4000, {0x00000000u, 0xffffffffu});
+    huge.Fill(0, 0, 4000, 4000, 1);
+    const GreyPicture down = OnePicture(huge.subtitle, {4100, 4400});
+    QVERIFY(!down.Empty());
+    QVERIFY2(double(down.Width) * down.Height <= 4.2e6,
+             qPrintable(QString("%1 x %2").arg(down.Width).arg(down.Height)));
+    QCOMPARE(down.Width, down.Height);
 }
 
 void PictureSubtitlesTest::rectangleIsCutToTheFrame_data()

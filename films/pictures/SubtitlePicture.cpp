@@ -19,8 +19,10 @@ constexpr uint8_t kInkThreshold = 48;
 // half of it.
 constexpr int kWantedLineHeight = 48;
 constexpr double kMostScale = 4.0;
-// A damaged subtitle may declare a picture of many thin lines; scaled up, it would cost more
-// memory and recognition time than any subtitle needs.
+// Past this a picture costs more memory and recognition time than any subtitle needs (a line
+// across a 4K frame has under two million pixels): a damaged subtitle may declare one of many
+// thin lines, which is scaled up no further, or a picture of thousands of pixels each way,
+// noise to recognition, which took minutes to read; it is scaled down to it.
 constexpr double kMostPixels = 4'000'000;
 constexpr int kMargin = 12;
 
@@ -174,7 +176,7 @@ GreyPicture ReadyForRecognition(const GreyPicture& light)
     const double area = double(box.Right - box.Left) * (box.Bottom - box.Top);
     const double scale = std::min(
         line >= kWantedLineHeight ? 1.0 : std::min(kMostScale, double(kWantedLineHeight) / line),
-        std::max(1.0, std::sqrt(kMostPixels / area)));
+        std::sqrt(kMostPixels / area));
     return InvertedWithMargin(light, box, scale);
 }
 
