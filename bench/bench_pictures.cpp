@@ -3,6 +3,7 @@
 // character error rate against the text drawn; how long after opening, and after a restart in
 // the middle, the first line is ready.
 #include "Figures.h"
+#include "films/CueText.h"
 #include "films/FilmReader.h"
 #include "films/pictures/SubtitlePicture.h"
 #include "films/pictures/TextRecogniser.h"
@@ -117,20 +118,13 @@ void Recognition(const char* what, const std::string& film, const std::vector<te
     const auto pictures = Pictures(film, preparing);
     const auto recogniser = RecogniserForTrack(language);
     std::string original, recognised;
-    // Appended in two steps: GCC 12 at -O3 takes `" " + text` for an overlapping copy.
-    const auto add = [](std::string& all, const std::string& text) {
-        if (!all.empty())
-            all += ' ';
-        all += text;
-    };
     for (const auto& line : lines)
-        add(original, Spoken(line.Text));
+        films::AppendWords(original, Spoken(line.Text));
     for (const GreyPicture& picture : pictures) {
         const auto start = Clock::now();
         const std::string text = recogniser->Recognise(picture);
         recognising.push_back(Ms(Clock::now() - start));
-        if (!text.empty())
-            add(recognised, text);
+        films::AppendWords(recognised, text);
     }
     bench::Print((std::string(what) + ": picture made ready").c_str(), preparing);
     bench::Print((std::string(what) + ": recognition a line").c_str(), recognising);

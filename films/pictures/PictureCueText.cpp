@@ -1,5 +1,6 @@
 #include "films/pictures/PictureCueText.h"
 
+#include "films/CueText.h"
 #include "films/pictures/SubtitlePicture.h"
 #include "films/pictures/TextRecogniser.h"
 
@@ -34,14 +35,8 @@ PictureCueTextMaker(const std::string& trackLanguage)
         // Each rectangle is read apart: drawn together, two far apart would make one picture
         // mostly of nothing, as large as the space between them.
         std::string text;
-        for (const GreyPicture& picture : PicturesForRecognition(subtitle, FrameOf(decoder))) {
-            const std::string words = recogniser->Recognise(picture);
-            if (words.empty())
-                continue;
-            if (!text.empty())
-                text += ' ';
-            text += words;
-        }
+        for (const GreyPicture& picture : PicturesForRecognition(subtitle, FrameOf(decoder)))
+            AppendWords(text, recogniser->Recognise(picture));
         return text;
     };
 }
