@@ -59,18 +59,8 @@ private:
 
 namespace {
 
+using testsupport::DotsOverTheFrame;
 using testsupport::PictureRegion;
-
-// A subtitle of eight blocks of dots over the frame, each recognised apart: many times longer
-// than a tick takes, and read as nothing.
-std::vector<PictureRegion> Dots()
-{
-    std::vector<PictureRegion> dots;
-    for (int y = 0; y < 576; y += 144)
-        for (int x = 0; x < 720; x += 360)
-            dots.push_back({"", x, y, 360, 144, true});
-    return dots;
-}
 
 std::vector<PictureRegion> Line(const std::string& text)
 {
@@ -181,7 +171,8 @@ void FilmSubtitlesTest::pictureBeingRecognisedHoldsUpNoTick()
 {
     locale_.emplace("cs_CZ.UTF-8");
     const std::string film = files_->Path("pictures.mkv");
-    QVERIFY(testsupport::WritePictureRegionsFilm(film, {1'000, 2'000, 3'000}, {Line("Jedna."), Dots(), Line("Tři.")}));
+    QVERIFY(testsupport::WritePictureRegionsFilm(film, {1'000, 2'000, 3'000},
+                                                 {Line("Jedna."), DotsOverTheFrame(), Line("Tři.")}));
     OpenFile(QString::fromStdString(film));
     QCOMPARE(errors_, QStringList());
     QVERIFY(form_->Button1->isEnabled());
@@ -210,7 +201,7 @@ void FilmSubtitlesTest::startWhileAPictureIsRecognisedPassesWhatLiesBehind()
     locale_.emplace("cs_CZ.UTF-8");
     const std::string film = files_->Path("pictures.mkv");
     QVERIFY(testsupport::WritePictureRegionsFilm(film, {500, 1'000, 2'000, 3'000},
-                                                 {Dots(), Line("Jedna."), Line("Dva."), Line("Tři.")}));
+                                                 {DotsOverTheFrame(), Line("Jedna."), Line("Dva."), Line("Tři.")}));
     OpenFile(QString::fromStdString(film));
     QCOMPARE(errors_, QStringList());
     QVERIFY(cues::CueAwaited());

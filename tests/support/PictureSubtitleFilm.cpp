@@ -223,6 +223,15 @@ bool WritePictureSubtitleFilm(const std::string& path, const std::vector<Picture
     return writer.Finish();
 }
 
+std::vector<PictureRegion> DotsOverTheFrame()
+{
+    std::vector<PictureRegion> dots;
+    for (int y = 0; y < kScreenHeight; y += kScreenHeight / 4)
+        for (int x = 0; x < kScreenWidth; x += kScreenWidth / 2)
+            dots.push_back({"", x, y, kScreenWidth / 2, kScreenHeight / 4, true});
+    return dots;
+}
+
 bool WritePictureRegionsFilm(const std::string& path, const std::vector<int32_t>& starts,
                              const std::vector<std::vector<PictureRegion>>& subtitles)
 {

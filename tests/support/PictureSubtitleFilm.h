@@ -41,6 +41,10 @@ struct PictureRegion {
     bool Dots = false;
 };
 
+// A subtitle of eight blocks of dots over the broadcast's frame, each recognised apart: many
+// times longer than a tick takes, and read as nothing.
+std::vector<PictureRegion> DotsOverTheFrame();
+
 // A film of DVB subtitles each made of such rectangles, in that order, shown from 'starts[i]'
 // ms for half a second; the broadcast's frame is 720 x 576.
 bool WritePictureRegionsFilm(const std::string& path, const std::vector<int32_t>& starts,
