@@ -115,6 +115,14 @@ bool CueAwaited()
     return awaited;
 }
 
+void TakeAwaitedCue()
+{
+    if (!awaited)
+        return;
+    ui::PendingCue = beforeAwaited;
+    ReadFilmCue();
+}
+
 void SkipCuesBefore(int32_t position)
 {
     if (format == TSubtitleFormat::Film && film)

@@ -28,6 +28,9 @@ bool ReadCueInHand();
 bool ReadNextCueInHand();
 // Whether the pending cue stands for a film's cue that is still being read.
 bool CueAwaited();
+// Waits for the awaited cue and makes it the pending cue (at the track's end, the cue before
+// it): for readings that wait for every cue anyway, such as a rendering's.
+void TakeAwaitedCue();
 // Lets the reading jump ahead to the cues due at the position, where it can: a film seeks there
 // instead of being read through. The cues read next still need reading forward to it.
 void SkipCuesBefore(int32_t position);
