@@ -3,6 +3,7 @@
 // character error rate against the text drawn; how long after opening, and after a restart in
 // the middle, the first line is ready.
 #include "Figures.h"
+#include "films/CueText.h"
 #include "films/FilmReader.h"
 #include "films/pictures/SubtitlePicture.h"
 #include "films/pictures/TextRecogniser.h"
@@ -93,9 +94,10 @@ std::vector<GreyPicture> Pictures(const std::string& film, std::vector<double>& 
         int got = 0;
         if (avcodec_decode_subtitle2(decoder, &subtitle, &got, packet) >= 0 && got) {
             const auto start = Clock::now();
-            GreyPicture picture = films::pictures::PictureForRecognition(subtitle);
+            std::vector<GreyPicture> made =
+                films::pictures::PicturesForRecognition(subtitle, {decoder->width, decoder->height});
             preparing.push_back(Ms(Clock::now() - start));
-            if (!picture.Empty())
+            for (GreyPicture& picture : made)
                 pictures.push_back(std::move(picture));
             avsubtitle_free(&subtitle);
         }
@@ -117,13 +119,12 @@ void Recognition(const char* what, const std::string& film, const std::vector<te
     const auto recogniser = RecogniserForTrack(language);
     std::string original, recognised;
     for (const auto& line : lines)
-        original += (original.empty() ? "" : " ") + Spoken(line.Text);
+        films::AppendWords(original, Spoken(line.Text));
     for (const GreyPicture& picture : pictures) {
         const auto start = Clock::now();
         const std::string text = recogniser->Recognise(picture);
         recognising.push_back(Ms(Clock::now() - start));
-        if (!text.empty())
-            recognised += (recognised.empty() ? "" : " ") + text;
+        films::AppendWords(recognised, text);
     }
     bench::Print((std::string(what) + ": picture made ready").c_str(), preparing);
     bench::Print((std::string(what) + ": recognition a line").c_str(), recognising);

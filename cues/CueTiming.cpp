@@ -15,10 +15,11 @@ void SkipPassedCues()
 {
     using ui::PendingCue;
     const int32_t position = player::PlayerPosition();
-    if (PendingCue.DueTime < position)
+    // A cue still being read may be one of those passed.
+    if (PendingCue.DueTime < position || CueAwaited())
         SkipCuesBefore(position);
     // A block file whose cues have all passed leaves its last one pending.
-    while (PendingCue.DueTime < position && ReadCue())
+    while (PendingCue.DueTime < position && ReadCueInHand())
         ParseCue();
 }
 
@@ -40,6 +41,26 @@ private:
     bool& flag_;
 };
 
+// The tick's step to the next cue; the timer stops at the end of the file.
+void AdvanceCue(vcl::TTimer& timer)
+{
+    bool cueRead;
+    try {
+        cueRead = cues::ReadNextCueInHand();
+    } catch (...) {
+        // A file that can no longer be read would fail at every tick from here on.
+        timer.SetEnabled(false);
+        throw;
+    }
+    if (!cueRead) {
+        timer.SetEnabled(false);
+        cues::RaiseSkippedCues();
+        return;
+    }
+    cues::ParseCue();
+    cues::RaiseSkippedCues();
+}
+
 } // namespace
 
 void TForm1::Button2Click()
@@ -49,7 +70,7 @@ void TForm1::Button2Click()
         return;
     SubtitleFileName = OpenDialog->FileName();
     cues::OpenSubtitles(SubtitleFileName);
-    if (!cues::ReadCue()) {
+    if (!cues::ReadCueInHand()) {
         cues::RaiseSkippedCues();
         throw rtl::EConvertError("V souboru nejsou žádné titulky");
     }
@@ -85,6 +106,12 @@ void TForm1::TimerTimer()
     // one during Start's wait would speak the lines that Start is about to skip.
     if (tickWaiting_ || startWaiting_)
         return;
+    // The reading of the cue after the one spoken last is finished first, once the cue is in
+    // hand; it is compared with the position from the next tick on.
+    if (cues::CueAwaited()) {
+        AdvanceCue(*Timer);
+        return;
+    }
     int32_t position;
     try {
         const WaitingForPlayer waiting(tickWaiting_);
@@ -105,21 +132,7 @@ void TForm1::TimerTimer()
         throw;
     }
     speechFailureReported_ = false;
-    bool cueRead;
-    try {
-        cueRead = cues::ReadNextCue();
-    } catch (...) {
-        // A file that can no longer be read would fail at every tick from here on.
-        Timer->SetEnabled(false);
-        throw;
-    }
-    if (!cueRead) {
-        Timer->SetEnabled(false);
-        cues::RaiseSkippedCues();
-        return;
-    }
-    cues::ParseCue();
-    cues::RaiseSkippedCues();
+    AdvanceCue(*Timer);
 }
 
 } // namespace ui

@@ -82,6 +82,15 @@ std::string PlainAssText(std::string_view text)
     return out;
 }
 
+void AppendWords(std::string& text, std::string_view words)
+{
+    if (words.empty())
+        return;
+    if (!text.empty())
+        text += ' ';
+    text += words;
+}
+
 std::string SpokenTextOf(const AVSubtitle& subtitle)
 {
     std::string spoken;
@@ -92,11 +101,7 @@ std::string SpokenTextOf(const AVSubtitle& subtitle)
             words = PlainAssText(AssEventText(rect.ass));
         else if (rect.type == SUBTITLE_TEXT && rect.text)
             words = PlainAssText(rect.text);
-        if (words.empty())
-            continue;
-        if (!spoken.empty())
-            spoken += ' ';
-        spoken += words;
+        AppendWords(spoken, words);
     }
     return spoken;
 }

@@ -111,7 +111,7 @@ int32_t ClampedMs(int64_t ms)
 CueTextMaker CueTextMakerFor(const FilmTrack& track)
 {
     if (track.Kind == TrackKind::Text)
-        return SpokenTextOf;
+        return [](const AVSubtitle& subtitle, const AVCodecContext&) { return SpokenTextOf(subtitle); };
     return pictures::PictureCueTextMaker(track.Language);
 }
 
@@ -219,6 +219,11 @@ bool FilmReader::ReadCue(cues::TPendingCue& cue)
     return ahead_ ? ahead_->ReadCue(cue) : ReadFromFilm(cue);
 }
 
+bool FilmReader::NextCueInHand() const
+{
+    return !ahead_ || ahead_->CueInHand();
+}
+
 void FilmReader::SkipTo(int32_t filmMs)
 {
     if (!film_)
@@ -251,7 +256,7 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
         int decoded = 0;
         if (avcodec_decode_subtitle2(film.decoder, &subtitle, &decoded, film.packet) < 0 || !decoded)
             continue;
-        const std::string text = film.text(subtitle);
+        const std::string text = film.text(subtitle, *film.decoder);
         const int64_t pts = subtitle.pts;
         const uint32_t shownAfterMs = subtitle.start_display_time;
         avsubtitle_free(&subtitle);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+struct AVCodecContext;
 struct AVSubtitle;
 
 namespace films {
@@ -23,8 +24,9 @@ namespace pictures {
 class ReadAhead;
 }
 
-// What one decoded subtitle of a track says, as a cue's text; empty when it says nothing.
-using CueTextMaker = std::function<std::string(const AVSubtitle&)>;
+// What one decoded subtitle of a track says, as a cue's text; empty when it says nothing. The
+// decoder that gave it tells the frame it is shown on.
+using CueTextMaker = std::function<std::string(const AVSubtitle&, const AVCodecContext&)>;
 
 class FilmReader final : public FilmCues {
 public:
@@ -53,6 +55,8 @@ public:
     // False, the cue unchanged, when the track has no cue left. Raises EInOutError 104 when no
     // film is open, and a Czech error when the film is damaged past hope from here on.
     bool ReadCue(cues::TPendingCue& cue) override;
+    // False only while a picture track's next cue is still being read and recognised.
+    bool NextCueInHand() const override;
 
     // Moves the reading to the place in the film of that time, when it lies ahead: the next
     // cue read is then the first one due near that time (possibly a little before it). A film

@@ -36,6 +36,9 @@ Voice VoiceForMode(const com::GUID& modeId, const sapi::Settings& settings)
 // the file is read anew up to the cue that was pending, so the reading goes on where it was.
 std::vector<Cue> ReadCuesKeepingPlace(const std::string& fileName)
 {
+    // A film's cue still being read is waited for, as every cue is here, so that the place is
+    // a cue the reading anew can find.
+    cues::TakeAwaitedCue();
     const cues::TPendingCue pending = ui::PendingCue;
     std::vector<Cue> all = ReadCues(fileName, [](const std::string&) {});
     const auto parse = [] {

@@ -1,13 +1,16 @@
 // Films chosen in the real file dialog: the track the desktop's language asks for is read, each
 // cue falls due at its millisecond as the player reports it, Start far into a film speaks only
 // what lies ahead, and a film that cannot be read gets one clear error and changes nothing.
+#include "cues/CueReader.h"
 #include "support/CueWindowTest.h"
+#include "support/PictureSubtitleFilm.h"
 #include "support/TestFilms.h"
 #include "support/TestMain.h"
 #include "ui/Unit1.h"
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,15 +28,46 @@ private slots:
     void eachCueIsSpokenAtItsMillisecond();
     void startFarIntoTheFilmSpeaksOnlyWhatLiesAhead_data();
     void startFarIntoTheFilmSpeaksOnlyWhatLiesAhead();
+    void pictureBeingRecognisedHoldsUpNoTick();
+    void startWhileAPictureIsRecognisedPassesWhatLiesBehind();
     void filmThatCannotBeReadGetsOneErrorAndChangesNothing_data();
     void filmThatCannotBeReadGetsOneErrorAndChangesNothing();
 
 private:
     void OpenFile(const QString& path) { CueWindowTest::OpenFile(path.toStdString()); }
     QString Folder() const { return QFileInfo(QString::fromStdString(files_->Path("x"))).path(); }
+    // Ticks, as the timer would, until 'done' says so; false when it never does in a minute.
+    bool TickUntil(const std::function<bool()>& done)
+    {
+        for (QDeadlineTimer bound(60'000); !bound.hasExpired(); QTest::qWait(20)) {
+            Tick();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+    QStringList Heard() const
+    {
+        QStringList heard;
+        for (const std::string& text : voice_->Texts())
+            heard << QString::fromStdString(text);
+        return heard;
+    }
 
     std::optional<ScopedDesktopLocale> locale_;
 };
+
+namespace {
+
+using testsupport::DotsOverTheFrame;
+using testsupport::PictureRegion;
+
+std::vector<PictureRegion> Line(const std::string& text)
+{
+    return {{text, 100, 450}};
+}
+
+} // namespace
 
 void FilmSubtitlesTest::cleanup()
 {
@@ -129,10 +163,55 @@ void FilmSubtitlesTest::startFarIntoTheFilmSpeaksOnlyWhatLiesAhead()
     player_->position = 6000;
     for (int tick = 0; tick < 10 && form_->Timer->Enabled(); ++tick)
         Tick();
-    QStringList heard;
-    for (const std::string& text : voice_->Texts())
-        heard << QString::fromStdString(text);
-    QCOMPARE(heard, spoken);
+    QCOMPARE(Heard(), spoken);
+    QCOMPARE(errors_, QStringList());
+}
+
+void FilmSubtitlesTest::pictureBeingRecognisedHoldsUpNoTick()
+{
+    locale_.emplace("cs_CZ.UTF-8");
+    const std::string film = files_->Path("pictures.mkv");
+    QVERIFY(testsupport::WritePictureRegionsFilm(film, {1'000, 2'000, 3'000},
+                                                 {Line("Jedna."), DotsOverTheFrame(), Line("Tři.")}));
+    OpenFile(QString::fromStdString(film));
+    QCOMPARE(errors_, QStringList());
+    QVERIFY(form_->Button1->isEnabled());
+    player_->position = 1'000;
+    form_->Timer->SetEnabled(true);
+
+    // The first line is taken up by a tick once it is recognised, and spoken at the next.
+    QVERIFY(TickUntil([this] { return !voice_->Texts().empty(); }));
+    QCOMPARE(voice_->Texts(), std::vector<std::string>{"Jedna."});
+    // That tick returned while the dots after it were still being recognised: their cue is
+    // awaited, and ticks meanwhile speak nothing, however far the film has gone.
+    QVERIFY(cues::CueAwaited());
+    player_->position = 5'000;
+    Tick();
+    QCOMPARE(voice_->Texts(), std::vector<std::string>{"Jedna."});
+    QVERIFY(form_->Timer->Enabled());
+
+    // Once they are read, the line due after them is spoken and the track's end stops the timer.
+    QVERIFY(TickUntil([this] { return !form_->Timer->Enabled(); }));
+    QCOMPARE(Heard(), (QStringList{"Jedna.", "Tři."}));
+    QCOMPARE(errors_, QStringList());
+}
+
+void FilmSubtitlesTest::startWhileAPictureIsRecognisedPassesWhatLiesBehind()
+{
+    locale_.emplace("cs_CZ.UTF-8");
+    const std::string film = files_->Path("pictures.mkv");
+    QVERIFY(testsupport::WritePictureRegionsFilm(film, {500, 1'000, 2'000, 3'000},
+                                                 {DotsOverTheFrame(), Line("Jedna."), Line("Dva."), Line("Tři.")}));
+    OpenFile(QString::fromStdString(film));
+    QCOMPARE(errors_, QStringList());
+    QVERIFY(cues::CueAwaited());
+
+    player_->position = 2'500;
+    Start();
+    QVERIFY(form_->Timer->Enabled());
+    player_->position = 5'000;
+    QVERIFY(TickUntil([this] { return !form_->Timer->Enabled(); }));
+    QCOMPARE(Heard(), QStringList{"Tři."});
     QCOMPARE(errors_, QStringList());
 }
 

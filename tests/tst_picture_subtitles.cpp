@@ -22,8 +22,11 @@ extern "C" {
 
 using namespace films::pictures;
 using testsupport::PictureLine;
+using testsupport::PictureRegion;
 using testsupport::PictureTrackFormat;
 using Names = std::vector<std::string>;
+using Regions = std::vector<PictureRegion>;
+Q_DECLARE_METATYPE(Regions)
 
 namespace {
 
@@ -95,6 +98,16 @@ struct HandMadeSubtitle {
     AVSubtitle subtitle{};
 };
 
+// A broadcast's frame, on which the hand-made rectangles lie whole.
+constexpr FrameSize kFrame{720, 576};
+
+// The one picture the subtitle makes; an empty one when it makes none or several.
+GreyPicture OnePicture(const AVSubtitle& subtitle, FrameSize frame = kFrame)
+{
+    std::vector<GreyPicture> pictures = PicturesForRecognition(subtitle, frame);
+    return pictures.size() == 1 ? std::move(pictures.front()) : GreyPicture{};
+}
+
 uint8_t PixelAt(const GreyPicture& picture, int x, int y)
 {
     return picture.Pixels[size_t(y) * picture.Width + x];
@@ -156,7 +169,9 @@ private slots:
     void trainedDataFolderListsLanguagesOnly();
 
     void pictureIsTheLightInvertedAndCropped();
-    void smallLettersAreScaledUp();
+    void picturesAreScaledToWhatRecognitionReadsWell();
+    void rectangleIsCutToTheFrame_data();
+    void rectangleIsCutToTheFrame();
     void clearEventGivesNoPicture();
 
     void filmLinesAreRecognisedAsTheirText_data();
@@ -164,6 +179,8 @@ private slots:
     void skipDropsTheLinesBeforeItAndLosesNoneAfter_data();
     void skipDropsTheLinesBeforeItAndLosesNoneAfter();
     void lineOfNothingButEdgeMarksIsSkipped();
+    void regionsAreReadApartOnTheFrameInReadingOrder_data();
+    void regionsAreReadApartOnTheFrameInReadingOrder();
     void textTrackIsChosenBeforeAPictureTrack();
 
     void missingTrainedDataIsTheUsersError();
@@ -258,7 +275,7 @@ void PictureSubtitlesTest::pictureIsTheLightInvertedAndCropped()
     made.Fill(10, 10, 70, 80, 2);
     made.Fill(20, 20, 50, 60, 1);
     made.Fill(120, 20, 30, 60, 3);
-    const GreyPicture picture = PictureForRecognition(made.subtitle);
+    const GreyPicture picture = OnePicture(made.subtitle);
     // From the white bar's left to the grey bar's right, in a margin: the outline is no ink.
     const int margin = (picture.Width - 130) / 2;
     QVERIFY(margin > 0);
@@ -269,11 +286,11 @@ void PictureSubtitlesTest::pictureIsTheLightInvertedAndCropped()
     QCOMPARE(PixelAt(picture, 0, 0), uint8_t(255));                               // margin: white
 }
 
-void PictureSubtitlesTest::smallLettersAreScaledUp()
+void PictureSubtitlesTest::picturesAreScaledToWhatRecognitionReadsWell()
 {
     HandMadeSubtitle made(100, 30, {0x00000000u, 0xffffffffu});
     made.Fill(10, 10, 40, 12, 1);
-    const GreyPicture picture = PictureForRecognition(made.subtitle);
+    const GreyPicture picture = OnePicture(made.subtitle);
     const int margin = (picture.Height - 48) / 2;
     QCOMPARE(picture.Width - 2 * margin, 160);
     QCOMPARE(PixelAt(picture, picture.Width / 2, picture.Height / 2), uint8_t(0));
@@ -283,22 +300,61 @@ void PictureSubtitlesTest::smallLettersAreScaledUp()
     HandMadeSubtitle thin(2000, 1500, {0x00000000u, 0xffffffffu});
     for (int y = 0; y < 1500; y += 3)
         thin.Fill(0, y, 2000, 1, 1);
-    const GreyPicture bounded = PictureForRecognition(thin.subtitle);
+    const GreyPicture bounded = OnePicture(thin.subtitle, {2100, 1900});
+    QVERIFY(!bounded.Empty());
     QVERIFY2(double(bounded.Width) * bounded.Height <= 4.2e6,
              qPrintable(QString("%1 x %2").arg(bounded.Width).arg(bounded.Height)));
+
+    // A picture of thousands of pixels each way, which recognition took minutes over: scaled
+    // down to the same bound, its shape kept.
+    HandMadeSubtitle huge(4000, 4000, {0x00000000u, 0xffffffffu});
+    huge.Fill(0, 0, 4000, 4000, 1);
+    const GreyPicture down = OnePicture(huge.subtitle, {4100, 4400});
+    QVERIFY(!down.Empty());
+    QVERIFY2(double(down.Width) * down.Height <= 4.2e6,
+             qPrintable(QString("%1 x %2").arg(down.Width).arg(down.Height)));
+    QCOMPARE(down.Width, down.Height);
+}
+
+void PictureSubtitlesTest::rectangleIsCutToTheFrame_data()
+{
+    QTest::addColumn<int>("frameHeight");
+    QTest::addColumn<int>("inkHeight");
+    // The rectangle's rows are 400-499 of the frame, its bar's 410-489.
+    QTest::newRow("frame unknown: all of it") << 0 << 80;
+    QTest::newRow("frame larger: all of it") << 576 << 80;
+    QTest::newRow("frame ends in the bar") << 470 << 60;
+    QTest::newRow("frame ends above it: nothing") << 400 << 0;
+}
+
+void PictureSubtitlesTest::rectangleIsCutToTheFrame()
+{
+    QFETCH(int, frameHeight);
+    QFETCH(int, inkHeight);
+    HandMadeSubtitle made(200, 100, {0x00000000u, 0xffffffffu});
+    made.Fill(20, 10, 150, 80, 1);
+    const std::vector<GreyPicture> pictures =
+        PicturesForRecognition(made.subtitle, {frameHeight ? 720 : 0, frameHeight});
+    if (inkHeight == 0) {
+        QVERIFY(pictures.empty());
+        return;
+    }
+    QCOMPARE(pictures.size(), size_t(1));
+    const int margin = (pictures[0].Width - 150) / 2;
+    QCOMPARE(pictures[0].Height - 2 * margin, inkHeight);
 }
 
 void PictureSubtitlesTest::clearEventGivesNoPicture()
 {
     AVSubtitle none{};
-    QVERIFY(PictureForRecognition(none).Empty());
+    QVERIFY(PicturesForRecognition(none, kFrame).empty());
     HandMadeSubtitle transparent(50, 20, {0x00ffffffu, 0x00ffffffu});
     transparent.Fill(0, 0, 50, 20, 1);
-    QVERIFY(PictureForRecognition(transparent.subtitle).Empty());
+    QVERIFY(PicturesForRecognition(transparent.subtitle, kFrame).empty());
     // An index past the palette shows nothing rather than reading past it.
     HandMadeSubtitle pastPalette(50, 20, {0x00000000u, 0xffffffffu});
     pastPalette.Fill(0, 0, 50, 20, 7);
-    QVERIFY(PictureForRecognition(pastPalette.subtitle).Empty());
+    QVERIFY(PicturesForRecognition(pastPalette.subtitle, kFrame).empty());
 }
 
 void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText_data()
@@ -384,6 +440,36 @@ void PictureSubtitlesTest::lineOfNothingButEdgeMarksIsSkipped()
     const auto reader = OpenFilm(film);
     QVERIFY(reader);
     QCOMPARE(DueTimes(AllCues(*reader)), (std::vector<int32_t>{1'000, 7'000}));
+}
+
+void PictureSubtitlesTest::regionsAreReadApartOnTheFrameInReadingOrder_data()
+{
+    QTest::addColumn<Regions>("regions");
+    QTest::addColumn<QString>("text");
+    // Drawn on one picture as large as both, the first two took gigabytes and crashed Tesseract.
+    QTest::newRow("a region at the far end of the range")
+        << Regions{{"Dobrý den.", 40, 40}, {"", 65'000, 65'000}} << "Dobrý den.";
+    QTest::newRow("a region far off the frame")
+        << Regions{{"Dobrý den.", 40, 40}, {"", 15'984, 15'984}} << "Dobrý den.";
+    QTest::newRow("two lines given the lower first")
+        << Regions{{"Jak se máte?", 100, 480}, {"Dobrý den.", 100, 420}} << "Dobrý den. Jak se máte?";
+    QTest::newRow("one row given its right end first")
+        << Regions{{"Ano.", 420, 452}, {"Ne.", 100, 450}} << "Ne. Ano.";
+}
+
+void PictureSubtitlesTest::regionsAreReadApartOnTheFrameInReadingOrder()
+{
+    QFETCH(Regions, regions);
+    QFETCH(QString, text);
+    TempFiles files;
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureRegionsFilm(film, {1'000}, {regions}));
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    const auto all = AllCues(*reader);
+    QCOMPARE(all.size(), size_t(1));
+    QCOMPARE(all[0].DueTime, 1'000);
+    QCOMPARE(QString::fromStdString(all[0].Text), text);
 }
 
 void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()

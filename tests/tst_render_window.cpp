@@ -1,10 +1,13 @@
 // "Program › Uložit předčítání…" as the user meets it: waiting for a voice and a subtitle file,
 // then a save dialog and a progress dialog; the file holds every line at its time, a named pipe
 // as the film is refused at once, and Cancel in the progress dialog leaves nothing behind.
+#include "cues/CueReader.h"
 #include "support/FileDialogAnswer.h"
 #include "support/LiveRig.h"
 #include "support/MediaProbe.h"
 #include "support/MessageBoxWatcher.h"
+#include "support/PictureSubtitleFilm.h"
+#include "support/TestFilms.h"
 #include "support/TestMain.h"
 
 #include <QApplication>
@@ -92,6 +95,25 @@ private slots:
         // The live reading goes on from the cue that was pending.
         QCOMPARE(ui::PendingCue.DueTime, 1000);
         QCOMPARE(ui::PendingCue.Text, std::string("Dobrý večer"));
+    }
+
+    void savingWhileAFilmsPictureIsRecognisedKeepsThePlace()
+    {
+        const ScopedDesktopLocale czech("cs_CZ.UTF-8");
+        const std::string film = QDir(rig_->Folder()).filePath("pictures.mkv").toStdString();
+        QVERIFY(testsupport::WritePictureRegionsFilm(
+            film, {500, 1'000, 3'000},
+            {testsupport::DotsOverTheFrame(), {{"Jedna.", 100, 450}}, {{"Tři.", 100, 450}}}));
+        QVERIFY(rig_->OpenFile(QString::fromStdString(film)));
+        QVERIFY(cues::CueAwaited());
+        QTemporaryDir folder;
+        MessageBoxWatcher boxes;
+        SaveAs(folder.filePath("track.flac").toStdString());
+        QVERIFY2(boxes.Boxes().isEmpty(), qPrintable(boxes.Boxes().value(0).text));
+        // The first line, recognised meanwhile, is pending, not the last one.
+        QVERIFY(!cues::CueAwaited());
+        QCOMPARE(ui::PendingCue.DueTime, 1000);
+        QCOMPARE(ui::PendingCue.Text, std::string("Jedna."));
     }
 
     void filmCopyOffersTheFilmThePlayerPlays()

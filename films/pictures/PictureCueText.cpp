@@ -1,17 +1,43 @@
 #include "films/pictures/PictureCueText.h"
 
+#include "films/CueText.h"
 #include "films/pictures/SubtitlePicture.h"
 #include "films/pictures/TextRecogniser.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include <memory>
 
 namespace films::pictures {
 
-std::function<std::string(const AVSubtitle&)> PictureCueTextMaker(const std::string& trackLanguage)
+namespace {
+
+// The frame the decoder knows from the film; a broadcast that declares none shows its
+// subtitles on one of 720 x 576.
+FrameSize FrameOf(const AVCodecContext& decoder)
+{
+    if (decoder.width > 0 && decoder.height > 0)
+        return {decoder.width, decoder.height};
+    if (decoder.codec_id == AV_CODEC_ID_DVB_SUBTITLE)
+        return {720, 576};
+    return {};
+}
+
+} // namespace
+
+std::function<std::string(const AVSubtitle&, const AVCodecContext&)>
+PictureCueTextMaker(const std::string& trackLanguage)
 {
     std::shared_ptr<TextRecogniser> recogniser = RecogniserForTrack(trackLanguage);
-    return [recogniser](const AVSubtitle& subtitle) {
-        return recogniser->Recognise(PictureForRecognition(subtitle));
+    return [recogniser](const AVSubtitle& subtitle, const AVCodecContext& decoder) {
+        // Each rectangle is read apart: drawn together, two far apart would make one picture
+        // mostly of nothing, as large as the space between them.
+        std::string text;
+        for (const GreyPicture& picture : PicturesForRecognition(subtitle, FrameOf(decoder)))
+            AppendWords(text, recogniser->Recognise(picture));
+        return text;
     };
 }
 

@@ -4,13 +4,15 @@
 #include <functional>
 #include <string>
 
+struct AVCodecContext;
 struct AVSubtitle;
 
 namespace films::pictures {
 
-// Reads the pictures of a track tagged 'trackLanguage' with the closest trained data installed;
-// raises rtl::Exception with the user's message when none is. The maker is called on one
-// thread at a time.
-std::function<std::string(const AVSubtitle&)> PictureCueTextMaker(const std::string& trackLanguage);
+// Reads the pictures of a track tagged 'trackLanguage' with the closest trained data installed,
+// on the frame of the decoder that gave them; raises rtl::Exception with the user's message
+// when none is. The maker is called on one thread at a time.
+std::function<std::string(const AVSubtitle&, const AVCodecContext&)>
+PictureCueTextMaker(const std::string& trackLanguage);
 
 } // namespace films::pictures

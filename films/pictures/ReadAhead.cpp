@@ -23,7 +23,7 @@ ReadAhead::~ReadAhead()
 bool ReadAhead::ReadCue(cues::TPendingCue& cue)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !ready_.empty() || ended_ || error_; });
+    changed_.wait(lock, [this] { return InHand(); });
     if (!ready_.empty()) {
         cue = std::move(ready_.front());
         ready_.pop_front();
@@ -37,6 +37,17 @@ bool ReadAhead::ReadCue(cues::TPendingCue& cue)
         std::rethrow_exception(std::exchange(error_, nullptr));
     }
     return false;
+}
+
+bool ReadAhead::CueInHand() const
+{
+    std::lock_guard lock(mutex_);
+    return InHand();
+}
+
+bool ReadAhead::InHand() const
+{
+    return !ready_.empty() || ended_ || error_;
 }
 
 void ReadAhead::SkipTo(int32_t filmMs)

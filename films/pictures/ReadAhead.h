@@ -31,16 +31,19 @@ public:
     // not got that far: after opening and after a skip, for one cue's reading. An error the
     // reading raised is raised here, after the cues read before it.
     bool ReadCue(cues::TPendingCue& cue);
+    // Whether ReadCue would answer at once: a cue is ready, or the end or an error is known.
+    bool CueInHand() const;
     // Drops the cues read ahead that are due before the time, and has the reading skip there
     // when none of them lies beyond it.
     void SkipTo(int32_t filmMs);
 
 private:
     void Run();
+    bool InHand() const; // under the lock
 
     std::function<bool(cues::TPendingCue&)> read_;
     std::function<void(int32_t)> skipTo_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<cues::TPendingCue> ready_;
     std::exception_ptr error_;

@@ -6,6 +6,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace films::pictures {
 
@@ -17,8 +19,10 @@ constexpr uint8_t kInkThreshold = 48;
 // half of it.
 constexpr int kWantedLineHeight = 48;
 constexpr double kMostScale = 4.0;
-// A damaged subtitle may declare a picture of many thin lines; scaled up, it would cost more
-// memory and recognition time than any subtitle needs.
+// Past this a picture costs more memory and recognition time than any subtitle needs (a line
+// across a 4K frame has under two million pixels): a damaged subtitle may declare one of many
+// thin lines, which is scaled up no further, or a picture of thousands of pixels each way,
+// noise to recognition, which took minutes to read; it is scaled down to it.
 constexpr double kMostPixels = 4'000'000;
 constexpr int kMargin = 12;
 
@@ -35,45 +39,70 @@ uint8_t LightOf(uint32_t argb)
     return static_cast<uint8_t>(luma * a / 255);
 }
 
-// The light of every rectangle drawn on one canvas, as large as the rectangles together.
-GreyPicture LightOnCanvas(const AVSubtitle& subtitle, Box& canvas)
+bool HasPixels(const AVSubtitleRect& rect)
 {
-    bool any = false;
-    for (unsigned i = 0; i < subtitle.num_rects; ++i) {
-        const AVSubtitleRect& rect = *subtitle.rects[i];
-        if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] ||
-            !rect.data[1])
-            continue;
-        const Box box{rect.x, rect.y, rect.x + rect.w, rect.y + rect.h};
-        canvas = any ? Box{std::min(canvas.Left, box.Left), std::min(canvas.Top, box.Top),
-                           std::max(canvas.Right, box.Right), std::max(canvas.Bottom, box.Bottom)}
-                     : box;
-        any = true;
-    }
+    return rect.type == SUBTITLE_BITMAP && rect.w > 0 && rect.h > 0 && rect.data[0] && rect.data[1];
+}
+
+// The part of the rectangle that lies on the frame, all of it when the frame is unknown: a
+// damaged subtitle may place a rectangle far off the picture, where nobody sees it.
+Box ShownPart(const AVSubtitleRect& rect, FrameSize frame)
+{
+    const bool known = frame.Width > 0 && frame.Height > 0;
+    const int64_t right = int64_t{rect.x} + rect.w, bottom = int64_t{rect.y} + rect.h;
+    const int64_t most = std::numeric_limits<int>::max();
+    return {std::max(rect.x, known ? 0 : rect.x), std::max(rect.y, known ? 0 : rect.y),
+            static_cast<int>(std::min(right, known ? frame.Width : most)),
+            static_cast<int>(std::min(bottom, known ? frame.Height : most))};
+}
+
+// The light of that part of the rectangle.
+GreyPicture LightOf(const AVSubtitleRect& rect, const Box& part)
+{
     GreyPicture light;
-    if (!any)
-        return light;
-    light.Width = canvas.Right - canvas.Left;
-    light.Height = canvas.Bottom - canvas.Top;
-    light.Pixels.assign(static_cast<size_t>(light.Width) * light.Height, 0);
-    for (unsigned i = 0; i < subtitle.num_rects; ++i) {
-        const AVSubtitleRect& rect = *subtitle.rects[i];
-        if (rect.type != SUBTITLE_BITMAP || rect.w <= 0 || rect.h <= 0 || !rect.data[0] ||
-            !rect.data[1])
-            continue;
-        const auto* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
-        const int colours = std::clamp(rect.nb_colors, 0, 256);
-        for (int y = 0; y < rect.h; ++y) {
-            const uint8_t* row = rect.data[0] + static_cast<ptrdiff_t>(y) * rect.linesize[0];
-            uint8_t* out = &light.Pixels[static_cast<size_t>(rect.y - canvas.Top + y) * light.Width +
-                                         (rect.x - canvas.Left)];
-            for (int x = 0; x < rect.w; ++x) {
-                const uint8_t value = row[x] < colours ? LightOf(palette[row[x]]) : 0;
-                out[x] = std::max(out[x], value);
-            }
-        }
+    light.Width = part.Right - part.Left;
+    light.Height = part.Bottom - part.Top;
+    light.Pixels.resize(static_cast<size_t>(light.Width) * light.Height);
+    const auto* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
+    const int colours = std::clamp(rect.nb_colors, 0, 256);
+    for (int y = 0; y < light.Height; ++y) {
+        const uint8_t* row = rect.data[0] + static_cast<ptrdiff_t>(part.Top - rect.y + y) * rect.linesize[0] +
+                             (part.Left - rect.x);
+        uint8_t* out = &light.Pixels[static_cast<size_t>(y) * light.Width];
+        for (int x = 0; x < light.Width; ++x)
+            out[x] = row[x] < colours ? LightOf(palette[row[x]]) : 0;
     }
     return light;
+}
+
+struct Shown {
+    const AVSubtitleRect* Rect;
+    Box Part;
+};
+
+// The rectangles' shown parts in reading order: rows from the top, each row from the left; a
+// rectangle that begins above the bottom of the row before it belongs to that row.
+std::vector<Shown> InReadingOrder(const AVSubtitle& subtitle, FrameSize frame)
+{
+    std::vector<Shown> shown;
+    for (unsigned i = 0; i < subtitle.num_rects; ++i) {
+        const AVSubtitleRect& rect = *subtitle.rects[i];
+        if (!HasPixels(rect))
+            continue;
+        const Box part = ShownPart(rect, frame);
+        if (!part.Empty())
+            shown.push_back({&rect, part});
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown& a, const Shown& b) { return a.Part.Top < b.Part.Top; });
+    for (auto row = shown.begin(); row != shown.end();) {
+        auto end = row + 1;
+        for (int bottom = row->Part.Bottom; end != shown.end() && end->Part.Top < bottom; ++end)
+            bottom = std::max(bottom, end->Part.Bottom);
+        std::stable_sort(row, end, [](const Shown& a, const Shown& b) { return a.Part.Left < b.Part.Left; });
+        row = end;
+    }
+    return shown;
 }
 
 Box InkBox(const GreyPicture& light)
@@ -136,14 +165,10 @@ GreyPicture InvertedWithMargin(const GreyPicture& light, const Box& box, double 
     return out;
 }
 
-} // namespace
-
-GreyPicture PictureForRecognition(const AVSubtitle& subtitle)
+// One rectangle's light made ready: cropped to its ink, scaled to the line height recognition
+// reads well within the bound, inverted.
+GreyPicture ReadyForRecognition(const GreyPicture& light)
 {
-    Box canvas;
-    const GreyPicture light = LightOnCanvas(subtitle, canvas);
-    if (light.Empty())
-        return {};
     const Box box = InkBox(light);
     if (box.Empty())
         return {};
@@ -151,8 +176,21 @@ GreyPicture PictureForRecognition(const AVSubtitle& subtitle)
     const double area = double(box.Right - box.Left) * (box.Bottom - box.Top);
     const double scale = std::min(
         line >= kWantedLineHeight ? 1.0 : std::min(kMostScale, double(kWantedLineHeight) / line),
-        std::max(1.0, std::sqrt(kMostPixels / area)));
+        std::sqrt(kMostPixels / area));
     return InvertedWithMargin(light, box, scale);
+}
+
+} // namespace
+
+std::vector<GreyPicture> PicturesForRecognition(const AVSubtitle& subtitle, FrameSize frame)
+{
+    std::vector<GreyPicture> pictures;
+    for (const Shown& shown : InReadingOrder(subtitle, frame)) {
+        GreyPicture picture = ReadyForRecognition(LightOf(*shown.Rect, shown.Part));
+        if (!picture.Empty())
+            pictures.push_back(std::move(picture));
+    }
+    return pictures;
 }
 
 } // namespace films::pictures

@@ -17,11 +17,19 @@ struct GreyPicture {
     bool Empty() const { return Width == 0 || Height == 0; }
 };
 
-// The bitmap rectangles of a decoded subtitle laid out as shown, each palette entry turned into
-// how much light it gives (brightness times opacity), then inverted so the text reads dark on
-// white the way recognition expects; cropped to the text with a white margin and scaled up
-// when its lines are smaller than recognition reads well. Empty when no pixel shows: a clear
-// event, or a subtitle of text rectangles only.
-GreyPicture PictureForRecognition(const AVSubtitle& subtitle);
+// The size of the picture a subtitle is shown on, as its decoder knows it; 0 when unknown.
+struct FrameSize {
+    int Width = 0;
+    int Height = 0;
+};
+
+// Each bitmap rectangle of a decoded subtitle, as far as it lies on the frame, made a picture
+// of its own: each palette entry turned into how much light it gives (brightness times
+// opacity), then inverted so the text reads dark on white the way recognition expects; cropped
+// to the text with a white margin, scaled up when its lines are smaller than recognition reads
+// well and down when it is larger than any subtitle needs. In reading order: rows from the
+// top, a row from the left. None when no pixel shows: a clear event, or a subtitle of text
+// rectangles only.
+std::vector<GreyPicture> PicturesForRecognition(const AVSubtitle& subtitle, FrameSize frame);
 
 } // namespace films::pictures

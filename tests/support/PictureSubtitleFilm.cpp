@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 
 namespace testsupport {
@@ -80,27 +81,50 @@ Drawn Draw(const QString& text, int letterHeight)
     return drawn;
 }
 
-// One subtitle encoded, or a clear event with no rectangle.
-bool Encode(AVCodecContext* encoder, const Drawn* drawn, int32_t duration, std::vector<uint8_t>& out)
+// The rectangle of a region: its line drawn and moved there, or its block.
+Drawn Region(const PictureRegion& region)
+{
+    Drawn drawn;
+    if (!region.Text.empty()) {
+        drawn = Draw(QString::fromStdString(region.Text), 26);
+    } else {
+        drawn.Width = region.Width, drawn.Height = region.Height;
+        drawn.Indices.assign(size_t(drawn.Width) * drawn.Height, 1);
+        std::mt19937 dots(28);
+        if (region.Dots)
+            for (uint8_t& index : drawn.Indices)
+                index = uint8_t(dots() & 1);
+    }
+    drawn.X = region.X, drawn.Y = region.Y;
+    return drawn;
+}
+
+// One subtitle of those rectangles encoded; none make a clear event.
+bool Encode(AVCodecContext* encoder, const std::vector<Drawn>& drawn, int32_t duration, std::vector<uint8_t>& out)
 {
     AVSubtitle subtitle{};
-    AVSubtitleRect rect{};
-    AVSubtitleRect* rects[1] = {&rect};
+    std::vector<AVSubtitleRect> rects(drawn.size());
+    std::vector<AVSubtitleRect*> pointers;
     uint32_t palette[4];
     std::copy(std::begin(kPalette), std::end(kPalette), palette);
     subtitle.end_display_time = static_cast<uint32_t>(duration);
-    if (drawn) {
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        AVSubtitleRect& rect = rects[i];
         rect.type = SUBTITLE_BITMAP;
-        rect.x = drawn->X, rect.y = drawn->Y, rect.w = drawn->Width, rect.h = drawn->Height;
+        rect.x = drawn[i].X, rect.y = drawn[i].Y, rect.w = drawn[i].Width, rect.h = drawn[i].Height;
         rect.nb_colors = 4;
-        rect.data[0] = const_cast<uint8_t*>(drawn->Indices.data());
-        rect.linesize[0] = drawn->Width;
+        rect.data[0] = const_cast<uint8_t*>(drawn[i].Indices.data());
+        rect.linesize[0] = drawn[i].Width;
         rect.data[1] = reinterpret_cast<uint8_t*>(palette);
         rect.linesize[1] = 4 * 4;
-        subtitle.num_rects = 1;
-        subtitle.rects = rects;
+        pointers.push_back(&rect);
     }
-    out.assign(1 << 20, 0);
+    subtitle.num_rects = unsigned(pointers.size());
+    subtitle.rects = pointers.empty() ? nullptr : pointers.data();
+    size_t pixels = 0;
+    for (const Drawn& d : drawn)
+        pixels += d.Indices.size();
+    out.assign((1 << 20) + 2 * pixels, 0);
     const int size = avcodec_encode_subtitle(encoder, out.data(), int(out.size()), &subtitle);
     if (size < 0)
         return false;
@@ -128,47 +152,98 @@ bool WritePacket(AVFormatContext* film, AVStream* stream, const std::vector<uint
 
 } // namespace
 
+namespace {
+
+// A Matroska film of one subtitle track being written with FFmpeg's own encoder.
+class TrackWriter {
+public:
+    TrackWriter(const std::string& path, const std::string& codecName, const std::string& language)
+    {
+        const AVCodec* codec = avcodec_find_encoder_by_name(codecName.c_str());
+        encoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
+        ok_ = encoder_ && avformat_alloc_output_context2(&film_, nullptr, "matroska", path.c_str()) >= 0;
+        stream_ = ok_ ? avformat_new_stream(film_, nullptr) : nullptr;
+        if (!stream_) {
+            ok_ = false;
+            return;
+        }
+        encoder_->width = kScreenWidth;
+        encoder_->height = kScreenHeight;
+        encoder_->time_base = AVRational{1, 1000};
+        ok_ = avcodec_open2(encoder_, codec, nullptr) >= 0 &&
+              avcodec_parameters_from_context(stream_->codecpar, encoder_) >= 0;
+        stream_->time_base = AVRational{1, 1000};
+        if (!language.empty())
+            av_dict_set(&stream_->metadata, "language", language.c_str(), 0);
+        ok_ = ok_ && avio_open(&film_->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+              avformat_write_header(film_, nullptr) >= 0;
+    }
+    ~TrackWriter()
+    {
+        avformat_free_context(film_);
+        avcodec_free_context(&encoder_);
+    }
+
+    bool Write(const std::vector<Drawn>& drawn, int32_t start, int32_t duration)
+    {
+        ok_ = ok_ && Encode(encoder_, drawn, duration, bytes_) && WritePacket(film_, stream_, bytes_, start, duration);
+        return ok_;
+    }
+    bool Finish()
+    {
+        if (film_ && film_->pb) {
+            ok_ = av_write_trailer(film_) >= 0 && ok_;
+            avio_closep(&film_->pb);
+        }
+        return ok_;
+    }
+
+private:
+    AVCodecContext* encoder_ = nullptr;
+    AVFormatContext* film_ = nullptr;
+    AVStream* stream_ = nullptr;
+    std::vector<uint8_t> bytes_;
+    bool ok_ = false;
+};
+
+} // namespace
+
 bool WritePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                               const PictureTrackFormat& format)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(format.Codec.c_str());
-    AVCodecContext* encoder = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVFormatContext* film = nullptr;
-    bool ok = encoder && avformat_alloc_output_context2(&film, nullptr, "matroska", path.c_str()) >= 0;
-    AVStream* stream = ok ? avformat_new_stream(film, nullptr) : nullptr;
-    if (stream) {
-        encoder->width = kScreenWidth;
-        encoder->height = kScreenHeight;
-        encoder->time_base = AVRational{1, 1000};
-        ok = avcodec_open2(encoder, codec, nullptr) >= 0 &&
-             avcodec_parameters_from_context(stream->codecpar, encoder) >= 0;
-        stream->time_base = AVRational{1, 1000};
-        if (!format.Language.empty())
-            av_dict_set(&stream->metadata, "language", format.Language.c_str(), 0);
-        ok = ok && avio_open(&film->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
-             avformat_write_header(film, nullptr) >= 0;
-    } else {
-        ok = false;
-    }
+    TrackWriter writer(path, format.Codec, format.Language);
     // DVB subtitles stay until a clear event takes them away; DVD ones carry their own end.
     const bool clears = format.Codec == "dvbsub";
-    std::vector<uint8_t> bytes;
     for (const PictureLine& line : lines) {
-        if (!ok)
-            break;
-        const Drawn drawn = Draw(QString::fromStdString(line.Text), format.LetterHeight);
         const int32_t duration = line.End - line.Start;
-        ok = Encode(encoder, &drawn, duration, bytes) && WritePacket(film, stream, bytes, line.Start, duration);
-        if (ok && clears)
-            ok = Encode(encoder, nullptr, 0, bytes) && WritePacket(film, stream, bytes, line.End, 0);
+        if (!writer.Write({Draw(QString::fromStdString(line.Text), format.LetterHeight)}, line.Start, duration) ||
+            (clears && !writer.Write({}, line.End, 0)))
+            break;
     }
-    if (film && film->pb) {
-        ok = av_write_trailer(film) >= 0 && ok;
-        avio_closep(&film->pb);
+    return writer.Finish();
+}
+
+std::vector<PictureRegion> DotsOverTheFrame()
+{
+    std::vector<PictureRegion> dots;
+    for (int y = 0; y < kScreenHeight; y += kScreenHeight / 4)
+        for (int x = 0; x < kScreenWidth; x += kScreenWidth / 2)
+            dots.push_back({"", x, y, kScreenWidth / 2, kScreenHeight / 4, true});
+    return dots;
+}
+
+bool WritePictureRegionsFilm(const std::string& path, const std::vector<int32_t>& starts,
+                             const std::vector<std::vector<PictureRegion>>& subtitles)
+{
+    TrackWriter writer(path, "dvbsub", "cze");
+    for (size_t i = 0; i < subtitles.size() && i < starts.size(); ++i) {
+        std::vector<Drawn> drawn;
+        for (const PictureRegion& region : subtitles[i])
+            drawn.push_back(Region(region));
+        if (!writer.Write(drawn, starts[i], 500) || !writer.Write({}, starts[i] + 500, 0))
+            break;
     }
-    avformat_free_context(film);
-    avcodec_free_context(&encoder);
-    return ok;
+    return writer.Finish();
 }
 
 bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,

@@ -29,6 +29,27 @@ bool WritePictureSubtitleFilm(const std::string& path, const std::vector<Picture
 bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                                       const PictureTrackFormat& format, int seconds);
 
+// One rectangle of a subtitle put where the test wants it, its top left corner at X, Y: a line
+// drawn as the films above draw it, or, with no text, a block of that size, white or of white
+// and transparent dots at random (the same each time).
+struct PictureRegion {
+    std::string Text;
+    int X = 0;
+    int Y = 0;
+    int Width = 16;
+    int Height = 16;
+    bool Dots = false;
+};
+
+// A subtitle of eight blocks of dots over the broadcast's frame, each recognised apart: many
+// times longer than a tick takes, and read as nothing.
+std::vector<PictureRegion> DotsOverTheFrame();
+
+// A film of DVB subtitles each made of such rectangles, in that order, shown from 'starts[i]'
+// ms for half a second; the broadcast's frame is 720 x 576.
+bool WritePictureRegionsFilm(const std::string& path, const std::vector<int32_t>& starts,
+                             const std::vector<std::vector<PictureRegion>>& subtitles);
+
 // The lines of a SubRip text, in order.
 std::vector<PictureLine> SubRipLines(const std::string& subRip);
 
