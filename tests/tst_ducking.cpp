@@ -73,6 +73,7 @@ class TestDucking : public QObject {
     }
 
     static bool Lowered(const std::vector<double>& levels) { return levels.back() <= -11.5; }
+    static bool AllTheWayDown(const std::vector<double>& levels) { return levels.back() <= -11.99; }
     static bool Back(const std::vector<double>& levels) { return std::abs(levels.back()) < 0.01; }
 
     void Speak(const char* line) { vcl::Application->Guard([line] { speech::SpeakText(line); }); }
@@ -217,8 +218,10 @@ private slots:
     void newStreamOfTheFilmStartsAtTheUserLevel()
     {
         Speak(kLongLine);
-        QVERIFY(Lowered(Watch(Lowered)));
-        QTest::qWait(300); // lowered all the way: the level rests
+        // Lowered all the way, and resting there: the server's memory is told the user's level
+        // only after it has learnt each step, so a stream made during a step would start at it.
+        QVERIFY(AllTheWayDown(Watch(AllTheWayDown)));
+        QTest::qWait(300);
         // Another stream of the same kind, as the player makes when its film starts anew: the
         // server's memory gives it the level it learnt.
         MpvPlayer another(film_, MpvPlayer::Sound::ToSoundServer);
