@@ -22,6 +22,7 @@ extern "C" {
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -120,9 +121,10 @@ void Recognition(const char* what, const std::string& film, const std::vector<te
     std::string original, recognised;
     for (const auto& line : lines)
         films::AppendWords(original, Spoken(line.Text));
+    const std::atomic<bool> stop{false};
     for (const GreyPicture& picture : pictures) {
         const auto start = Clock::now();
-        const std::string text = recogniser->Recognise(picture);
+        const std::string text = recogniser->Recognise(picture, stop);
         recognising.push_back(Ms(Clock::now() - start));
         films::AppendWords(recognised, text);
     }

@@ -43,6 +43,9 @@ struct FilmReader::Film {
     int64_t startUs = 0;     // the container's first time, the player's 0
     int64_t lastReadUs = 0;  // the time of the packet read last, in the container's clock
     CueTextMaker text;
+    // Set as the film closes, so that a picture being read ahead is given up part way and the
+    // reading thread, which the closing waits for, ends promptly.
+    std::atomic<bool> closing{false};
 
     ~Film()
     {
@@ -108,18 +111,24 @@ int32_t ClampedMs(int64_t ms)
 
 } // namespace
 
-CueTextMaker CueTextMakerFor(const FilmTrack& track)
+CueTextMaker CueTextMakerFor(const FilmTrack& track, const std::atomic<bool>& stop)
 {
     if (track.Kind == TrackKind::Text)
         return [](const AVSubtitle& subtitle, const AVCodecContext&) { return SpokenTextOf(subtitle); };
-    return pictures::PictureCueTextMaker(track.Language);
+    return pictures::PictureCueTextMaker(track.Language, stop);
 }
 
 FilmReader::FilmReader() = default;
-FilmReader::~FilmReader() = default;
+
+FilmReader::~FilmReader()
+{
+    Close();
+}
 
 void FilmReader::Close()
 {
+    if (film_)
+        film_->closing = true;
     ahead_.reset();
     film_.reset();
     tracks_.clear();
@@ -183,7 +192,7 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
     if (!chosen)
         throw rtl::Exception(NoSubtitles);
     const FilmTrack& track = tracks[*chosen];
-    film->text = CueTextMakerFor(track);
+    film->text = CueTextMakerFor(track, film->closing);
 
     // Only the chosen track's packets are kept; the picture and the sound are never decoded.
     for (unsigned i = 0; i < film->format->nb_streams; ++i)
@@ -238,7 +247,8 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
 {
     Film& film = *film_;
     int errors = 0;
-    for (;;) {
+    // A reading given up as the film closes ends the track: the rest is read by nobody.
+    while (!film.closing) {
         av_packet_unref(film.packet);
         const int read = av_read_frame(film.format, film.packet);
         if (read == AVERROR_EOF)
@@ -270,6 +280,7 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
         cue.Text = text;
         return true;
     }
+    return false;
 }
 
 void FilmReader::SkipInFilm(int32_t filmMs)

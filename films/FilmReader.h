@@ -8,6 +8,7 @@
 #include "films/FilmInput.h"
 #include "films/FilmTracks.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,8 +78,8 @@ private:
 };
 
 // The maker of cue texts for the track: its words, or for a picture track the words recognised
-// in its pictures in the track's language. Raises the user's error when a picture track cannot
-// be recognised here.
-CueTextMaker CueTextMakerFor(const FilmTrack& track);
+// in its pictures in the track's language, given up once 'stop' is set. Raises the user's error
+// when a picture track cannot be recognised here.
+CueTextMaker CueTextMakerFor(const FilmTrack& track, const std::atomic<bool>& stop);
 
 } // namespace films

@@ -9,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "support/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
+#include "support/TestFilms.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -113,13 +114,14 @@ uint8_t PixelAt(const GreyPicture& picture, int x, int y)
     return picture.Pixels[size_t(y) * picture.Width + x];
 }
 
-// The film opened as the program opens it, the desktop being Czech.
-std::unique_ptr<films::FilmReader> OpenFilm(const std::string& path)
+// The film opened as the program opens it, the desktop being Czech: in a new reader, or in the
+// one given, which gives up the film it held.
+std::unique_ptr<films::FilmReader> OpenFilm(const std::string& path,
+                                            std::unique_ptr<films::FilmReader> reader = std::make_unique<films::FilmReader>())
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    auto reader = std::make_unique<films::FilmReader>();
     try {
         reader->Open(films::FilmInFile(fd), "cs");
     } catch (...) {
@@ -145,6 +147,18 @@ std::vector<int32_t> DueTimes(const std::vector<cues::TPendingCue>& all)
     for (const auto& cue : all)
         times.push_back(cue.DueTime);
     return times;
+}
+
+// A film whose track is 'slow' subtitles of dots over the frame, read as nothing, then a line.
+bool WriteDotsFilm(const std::string& path, int slow)
+{
+    std::vector<int32_t> starts;
+    std::vector<std::vector<PictureRegion>> subtitles;
+    for (int i = 0; i <= slow; ++i) {
+        starts.push_back(1'000 * (i + 1));
+        subtitles.push_back(i < slow ? testsupport::DotsOverTheFrame() : Regions{{"Konec.", 100, 450}});
+    }
+    return testsupport::WritePictureRegionsFilm(path, starts, subtitles);
 }
 
 // Lines every two seconds, numbered, for skips far past what is read ahead.
@@ -182,6 +196,8 @@ private slots:
     void regionsAreReadApartOnTheFrameInReadingOrder_data();
     void regionsAreReadApartOnTheFrameInReadingOrder();
     void textTrackIsChosenBeforeAPictureTrack();
+    void endingTheReadingWaitsForNoRecognition_data();
+    void endingTheReadingWaitsForNoRecognition();
 
     void missingTrainedDataIsTheUsersError();
     void damagedTrainedDataIsTheUsersError();
@@ -492,6 +508,45 @@ void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()
     const auto all = AllCues(*reader);
     QCOMPARE(all.size(), size_t(1));
     QCOMPARE(QString::fromStdString(all[0].Text), QString("Text."));
+}
+
+void PictureSubtitlesTest::endingTheReadingWaitsForNoRecognition_data()
+{
+    QTest::addColumn<bool>("openAnother");
+    QTest::newRow("another film opened in the reader") << true;
+    QTest::newRow("the reader given up, as the window does at another file and at its end") << false;
+}
+
+void PictureSubtitlesTest::endingTheReadingWaitsForNoRecognition()
+{
+    QFETCH(bool, openAnother);
+    TempFiles files;
+    const std::string slow = files.Path("slow.mkv"), beside = files.Path("beside.mkv");
+    QVERIFY(WriteDotsFilm(slow, 12));
+    QVERIFY(WriteDotsFilm(beside, 3));
+    const QString another =
+        MakeTestFilm(QFileInfo(QString::fromStdString(slow)).path(), "another.mkv", 2,
+                     {{"srt", "1\n00:00:01,000 --> 00:00:02,000\nJiný film.\n", "cze", true}});
+    QVERIFY2(!another.isEmpty(), "ffmpeg made no film");
+
+    auto reader = OpenFilm(slow);
+    QVERIFY(reader);
+    QVERIFY(!reader->NextCueInHand());
+    // The same dots, a quarter of them, recognised beside it on a thread of their own: the clock
+    // of this machine, however loaded. Waiting for the slow film's recognitions would outlast them.
+    const auto clock = OpenFilm(beside);
+    QVERIFY(clock);
+    if (openAnother)
+        reader = OpenFilm(another.toStdString(), std::move(reader));
+    else
+        reader.reset();
+    QVERIFY2(!clock->NextCueInHand(), "the end waited for the pictures being recognised");
+
+    if (openAnother) {
+        cues::TPendingCue cue;
+        QVERIFY(reader->ReadCue(cue));
+        QCOMPARE(QString::fromStdString(cue.Text), QString("Jiný film."));
+    }
 }
 
 void PictureSubtitlesTest::missingTrainedDataIsTheUsersError()

@@ -28,15 +28,15 @@ FrameSize FrameOf(const AVCodecContext& decoder)
 } // namespace
 
 std::function<std::string(const AVSubtitle&, const AVCodecContext&)>
-PictureCueTextMaker(const std::string& trackLanguage)
+PictureCueTextMaker(const std::string& trackLanguage, const std::atomic<bool>& stop)
 {
     std::shared_ptr<TextRecogniser> recogniser = RecogniserForTrack(trackLanguage);
-    return [recogniser](const AVSubtitle& subtitle, const AVCodecContext& decoder) {
+    return [recogniser, &stop](const AVSubtitle& subtitle, const AVCodecContext& decoder) {
         // Each rectangle is read apart: drawn together, two far apart would make one picture
         // mostly of nothing, as large as the space between them.
         std::string text;
         for (const GreyPicture& picture : PicturesForRecognition(subtitle, FrameOf(decoder)))
-            AppendWords(text, recogniser->Recognise(picture));
+            AppendWords(text, recogniser->Recognise(picture, stop));
         return text;
     };
 }

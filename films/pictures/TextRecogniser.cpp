@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
 namespace films::pictures {
 
@@ -37,14 +38,21 @@ TextRecogniser::~TextRecogniser()
     api_->End();
 }
 
-std::string TextRecogniser::Recognise(const GreyPicture& picture)
+std::string TextRecogniser::Recognise(const GreyPicture& picture, const std::atomic<bool>& stop)
 {
-    if (picture.Empty())
+    if (picture.Empty() || stop)
         return {};
     api_->SetImage(picture.Pixels.data(), picture.Width, picture.Height, 1, picture.Width);
     // The picture carries no resolution; without one Tesseract guesses and says so.
     api_->SetSourceResolution(300);
-    const std::unique_ptr<char[]> text(api_->GetUTF8Text());
+    // Tesseract asks before each word it reads whether to go on; a noisy picture has thousands.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* stop, int) { return static_cast<const std::atomic<bool>*>(stop)->load(); };
+    monitor.cancel_this = const_cast<std::atomic<bool>*>(&stop);
+    // After a recognition given up, the text would still give the words left unread, each with a
+    // high confidence: none of it is taken.
+    const bool read = api_->Recognize(&monitor) == 0;
+    const std::unique_ptr<char[]> text(read ? api_->GetUTF8Text() : nullptr);
     const bool readable = text && api_->MeanTextConf() >= kLeastConfidence;
     api_->Clear();
     return readable ? CleanedOcrText(text.get()) : std::string();

@@ -3,6 +3,7 @@
 
 #include "films/pictures/SubtitlePicture.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,10 @@ public:
     TextRecogniser(const TextRecogniser&) = delete;
     TextRecogniser& operator=(const TextRecogniser&) = delete;
 
-    // The picture's text cleaned up for speaking; empty when nothing readable is on it.
-    std::string Recognise(const GreyPicture& picture);
+    // The picture's text cleaned up for speaking; empty when nothing readable is on it, and
+    // when 'stop' is set (from any thread) before or while it is read: the recognition is then
+    // given up at its next word. Finding the picture's lines, before any word, runs to its end.
+    std::string Recognise(const GreyPicture& picture, const std::atomic<bool>& stop);
 
     const std::string& Language() const { return language_; }
 
