@@ -37,10 +37,12 @@ private:
     void OpenFile(const QString& path) { CueWindowTest::OpenFile(path.toStdString()); }
     QString Folder() const { return QFileInfo(QString::fromStdString(files_->Path("x"))).path(); }
     // Ticks, as the timer would, until 'done' says so; false when it never does in a minute.
+    // The timer itself may tick during the waits, and may stop: a stopped timer ticks no more.
     bool TickUntil(const std::function<bool()>& done)
     {
         for (QDeadlineTimer bound(60'000); !bound.hasExpired(); QTest::qWait(20)) {
-            Tick();
+            if (form_->Timer->Enabled())
+                Tick();
             if (done())
                 return true;
         }
