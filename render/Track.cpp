@@ -4,7 +4,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/SpeakableText.h"
-#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/espeak/TtsEngine.h"
 #include "ui/Unit1.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/sapi/CatchUp.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "platform/sapi/VoiceSettings.h"
 
 #include <atomic>

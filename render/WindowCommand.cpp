@@ -3,7 +3,7 @@
 #include "cues/CueReader.h"
 #include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/espeak/TtsEngine.h"
 #include "platform/vcl/ScreenReaders.h"
 #include "platform/win32/MprisWindow.h"
 #include "render/OutputName.h"

@@ -1,9 +1,9 @@
 #include "platform/sapi/SpeechEngine.h"
 
 #include "platform/sapi/PulseAudioDest.h"
-#include "platform/sapi/SpeechDispatcherVoices.h"
-#include "platform/sapi/TtsEngine.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/speechd/SpeechDispatcherVoices.h"
+#include "platform/sapi/espeak/TtsEngine.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "speech/Speech.h"
 
 namespace sapi {

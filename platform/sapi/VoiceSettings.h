@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/sapi/ControlTags.h"
-#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/espeak/TtsEngine.h"
 
 #include <cstdint>
 

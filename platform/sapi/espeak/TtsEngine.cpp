@@ -1,4 +1,4 @@
-#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/espeak/TtsEngine.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/AudioSink.h"
@@ -7,9 +7,9 @@
 #include "platform/sapi/LanguageNames.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeakingObject.h"
-#include "platform/sapi/SpeechDispatcherEngine.h"
+#include "platform/sapi/speechd/SpeechDispatcherEngine.h"
 #include "platform/sapi/SpeechEngine.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "platform/sapi/VoiceSettings.h"
 #include "speech/Speech.h"
 

@@ -1,9 +1,9 @@
-#include "platform/sapi/SpeechDispatcherEngine.h"
+#include "platform/sapi/speechd/SpeechDispatcherEngine.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/SpeakingObject.h"
-#include "platform/sapi/SpeechDispatcherConnection.h"
-#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/speechd/SpeechDispatcherConnection.h"
+#include "platform/sapi/espeak/TtsEngine.h"
 #include "platform/sapi/VoiceHeard.h"
 #include "platform/sapi/VoiceSettings.h"
 

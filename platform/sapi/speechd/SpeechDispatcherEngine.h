@@ -2,7 +2,7 @@
 // (texts queued in order, tags and attributes, an immediate discard), spoken by the service.
 #pragma once
 
-#include "platform/sapi/SpeechDispatcherVoices.h"
+#include "platform/sapi/speechd/SpeechDispatcherVoices.h"
 #include "speech/Speech.h"
 
 namespace sapi {
