@@ -7,10 +7,8 @@
 #include "platform/sapi/LanguageNames.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeakingObject.h"
-#include "platform/sapi/speechd/SpeechDispatcherEngine.h"
-#include "platform/sapi/SpeechEngine.h"
-#include "platform/sapi/espeak/VoiceProcess.h"
 #include "platform/sapi/VoiceSettings.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "speech/Speech.h"
 
 #include <algorithm>
@@ -30,71 +28,6 @@ namespace sapi {
 namespace {
 
 using com::HRESULT;
-using com::ULONG;
-
-// {3A0C5E10-6B2F-4C8D-8E01-65737065616B}
-constexpr com::GUID kEngineId = {0x3A0C5E10, 0x6B2F, 0x4C8D, {0x8E, 0x01, 0x65, 0x73, 0x70, 0x65, 0x61, 0x6B}};
-
-// Our engine's layout of the 1424-byte mode description.
-struct ModeRecord {
-    com::GUID engineId;
-    char maker[speech::TTSI_NAMELEN];
-    char product[speech::TTSI_NAMELEN];
-    com::GUID modeId;
-    char modeName[speech::TTSI_NAMELEN];
-    char language[speech::TTSI_NAMELEN];
-    char speaker[speech::TTSI_NAMELEN];
-    uint16_t gender; // 0 none, 1 male, 2 female
-    uint16_t age;
-    uint8_t reserved[1424 - 1346];
-};
-static_assert(sizeof(ModeRecord) == sizeof(speech::TTSMODEINFOA));
-static_assert(offsetof(ModeRecord, modeId) == offsetof(speech::TTSMODEINFOA, gModeID));
-static_assert(offsetof(ModeRecord, modeName) == offsetof(speech::TTSMODEINFOA, szModeName));
-
-void CopyText(char (&field)[speech::TTSI_NAMELEN], const std::string& text)
-{
-    const size_t n = std::min(text.size(), sizeof field - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
-
-ModeRecord MakeRecord(const EspeakVoice& voice)
-{
-    ModeRecord record{};
-    record.engineId = kEngineId;
-    CopyText(record.maker, "eSpeak NG contributors");
-    CopyText(record.product, "eSpeak NG");
-    record.modeId = ModeIdForVoice(voice.identifier);
-    CopyText(record.modeName, EspeakVoiceName(voice.name));
-    CopyText(record.language, voice.language);
-    CopyText(record.speaker, voice.identifier);
-    record.gender = static_cast<uint16_t>(voice.gender);
-    record.age = static_cast<uint16_t>(voice.age);
-    return record;
-}
-
-ModeRecord MakeRecord(const SpeechDispatcherVoice& voice)
-{
-    ModeRecord record{};
-    record.engineId = kEngineId;
-    CopyText(record.maker, "Speech Dispatcher");
-    CopyText(record.product, "Speech Dispatcher " + voice.module);
-    record.modeId = ModeId(voice);
-    CopyText(record.modeName, ModeName(voice));
-    CopyText(record.language, voice.language);
-    CopyText(record.speaker, voice.name);
-    return record;
-}
-
-uint64_t Fnv1a(const std::string& text, uint64_t hash)
-{
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001B3ull;
-    }
-    return hash;
-}
 
 // What one speaking object has queued, shared with the engine thread while it speaks.
 struct SpeechQueue {
@@ -240,31 +173,26 @@ void Drain(const std::shared_ptr<SpeechQueue>& q)
     }
 }
 
-class SpeakingObject final : public com::ComObject<speech::ITTSCentralA, speech::ITTSAttributesA> {
+class EspeakCentral final : public SpeakingObject<SpeechQueue> {
 public:
-    SpeakingObject(const EspeakVoice& voice, com::ComPtr<IAudioSink> sink)
-        : q_(std::make_shared<SpeechQueue>())
+    EspeakCentral(const EspeakVoice& voice, com::ComPtr<IAudioSink> sink)
+        : SpeakingObject(std::make_shared<SpeechQueue>())
     {
-        q_->voice = voice.identifier;
-        q_->language = voice.language;
-        q_->sink = std::move(sink);
+        state_->voice = voice.identifier;
+        state_->language = voice.language;
+        state_->sink = std::move(sink);
     }
 
-    ~SpeakingObject() override
+    ~EspeakCentral() override
     {
         {
-            std::lock_guard lock(q_->mutex);
-            q_->closed = true;
-            q_->items.clear();
+            std::lock_guard lock(state_->mutex);
+            state_->closed = true;
+            state_->items.clear();
         }
-        q_->changed.notify_all();
+        state_->changed.notify_all();
         VoiceProcess::Instance().Interrupt();
-        q_->sink->Discard();
-    }
-
-    HRESULT QueryInterface(const com::IID& iid, void** object) override
-    {
-        return QuerySpeakingObject(this, iid, object);
+        state_->sink->Discard();
     }
 
     HRESULT TextData(speech::VOICECHARSET charset, com::DWORD flags, speech::SDATA text, void*,
@@ -273,148 +201,72 @@ public:
         if (HRESULT hr = CheckPlainText(charset, flags, text); com::Failed(hr))
             return hr;
         // A text that cannot be heard is refused, so the caller learns of it and may offer it again.
-        if (HRESULT hr = q_->sink->Check(); com::Failed(hr))
+        if (HRESULT hr = state_->sink->Check(); com::Failed(hr))
             return hr;
         std::string raw = TextBytes(text);
         const size_t characters = CharacterCount(raw);
-        std::lock_guard lock(q_->mutex);
-        const bool alone = q_->items.empty() && !q_->synthesising &&
-                           (q_->discarded || q_->sink->PendingMs() <= CatchUp::kAllowance / std::chrono::milliseconds(1));
-        q_->discarded = false;
-        q_->items.push_back({std::move(raw), characters, q_->settings, CatchUp::Clock::now(), alone});
-        if (!q_->draining) {
-            q_->draining = true;
-            VoiceProcess::Instance().Post([q = q_] { Drain(q); });
+        std::lock_guard lock(state_->mutex);
+        const bool alone = state_->items.empty() && !state_->synthesising &&
+                           (state_->discarded ||
+                            state_->sink->PendingMs() <= CatchUp::kAllowance / std::chrono::milliseconds(1));
+        state_->discarded = false;
+        state_->items.push_back({std::move(raw), characters, state_->settings, CatchUp::Clock::now(), alone});
+        if (!state_->draining) {
+            state_->draining = true;
+            VoiceProcess::Instance().Post([q = state_] { Drain(q); });
         }
         return com::S_OK;
-    }
-
-    HRESULT Inject(const char* tag) override
-    {
-        if (!tag)
-            return com::E_POINTER;
-        const TagChange change = ParseTags(tag);
-        return Set([&](Settings& s) { ApplyTags(change, s); });
     }
 
     HRESULT AudioReset() override
     {
         {
-            std::lock_guard lock(q_->mutex);
-            ++q_->generation;
-            q_->items.clear();
-            q_->synthesising = false;
-            q_->discarded = true;
+            std::lock_guard lock(state_->mutex);
+            ++state_->generation;
+            state_->items.clear();
+            state_->synthesising = false;
+            state_->discarded = true;
         }
-        q_->changed.notify_all();
+        state_->changed.notify_all();
         // The engine thread may be waiting on a silent synthesis process for the text just dropped.
         VoiceProcess::Instance().Interrupt();
-        q_->sink->Discard();
+        state_->sink->Discard();
         return com::S_OK;
     }
-
-    HRESULT PitchGet(uint16_t* pitch) override { return Get(pitch, &Settings::pitch); }
-    HRESULT PitchSet(uint16_t pitch) override
-    {
-        return Set([&](Settings& s) { s.SetPitch(pitch); });
-    }
-    HRESULT SpeedGet(uint32_t* speed) override { return Get(speed, &Settings::speed); }
-    HRESULT SpeedSet(uint32_t speed) override
-    {
-        return Set([&](Settings& s) { s.SetSpeed(speed); });
-    }
-    HRESULT VolumeGet(uint32_t* volume) override { return Get(volume, &Settings::volume); }
-    HRESULT VolumeSet(uint32_t volume) override
-    {
-        return Set([&](Settings& s) { s.SetVolume(volume); });
-    }
-
-private:
-    template <class T>
-    HRESULT Get(T* out, T Settings::*field)
-    {
-        if (!out)
-            return com::E_POINTER;
-        std::lock_guard lock(q_->mutex);
-        *out = q_->settings.*field;
-        return com::S_OK;
-    }
-
-    template <class F>
-    HRESULT Set(F change)
-    {
-        std::lock_guard lock(q_->mutex);
-        change(q_->settings);
-        return com::S_OK;
-    }
-
-    std::shared_ptr<SpeechQueue> q_;
 };
 
-// What runs when an enumerator's Speech Dispatcher voices arrive.
-std::function<void()> voicesAdded;
+VoiceMode MakeMode(const EspeakVoice& voice)
+{
+    VoiceMode mode;
+    mode.modeId = ModeIdForVoice(voice.identifier);
+    mode.maker = "eSpeak NG contributors";
+    mode.product = "eSpeak NG";
+    mode.name = EspeakVoiceName(voice.name);
+    mode.language = voice.language;
+    mode.speaker = voice.identifier;
+    mode.gender = static_cast<uint16_t>(voice.gender);
+    mode.age = static_cast<uint16_t>(voice.age);
+    return mode;
+}
 
-class VoiceEnum final : public com::ComObject<speech::ITTSEnumA> {
+// espeak-ng's voices, as listed at the synthesis process's start: every enumerator gives them in
+// the same order.
+class EspeakEngine final : public VoiceEngine {
 public:
-    VoiceEnum(std::vector<EspeakVoice> voices, std::unique_ptr<SpeechDispatcherListing> listing)
-        : voices_(std::move(voices)), listing_(std::move(listing))
+    HRESULT Start() override
     {
-        listing_->OnListed([this](std::vector<SpeechDispatcherVoice> served) {
-            served_ = std::move(served);
-            if (!served_.empty() && voicesAdded)
-                voicesAdded();
-        });
-    }
-
-    HRESULT QueryInterface(const com::IID& iid, void** object) override
-    {
-        if (!object)
-            return com::E_POINTER;
-        if (iid != com::IID_IUnknown && iid != speech::IID_ITTSEnum) {
-            *object = nullptr;
-            return com::E_NOINTERFACE;
-        }
-        *object = static_cast<speech::ITTSEnumA*>(this);
-        AddRef();
+        HRESULT hr = VoiceProcess::Instance().Start();
+        if (com::Failed(hr))
+            return hr;
+        for (const EspeakVoice& voice : VoiceProcess::Instance().Voices())
+            modes_.push_back(MakeMode(voice));
         return com::S_OK;
     }
 
-    HRESULT Next(ULONG wanted, speech::TTSMODEINFOA* modes, ULONG* fetched) override
-    {
-        if (!modes || (!fetched && wanted != 1))
-            return com::E_POINTER;
-        ULONG n = 0;
-        for (; n < wanted && next_ < voices_.size() + served_.size(); ++n, ++next_) {
-            const ModeRecord record = next_ < voices_.size() ? MakeRecord(voices_[next_])
-                                                              : MakeRecord(served_[next_ - voices_.size()]);
-            std::memcpy(&modes[n], &record, sizeof record);
-        }
-        if (fetched)
-            *fetched = n;
-        return n == wanted ? com::S_OK : com::S_FALSE;
-    }
+    const std::vector<VoiceMode>& Voices() const override { return modes_; }
 
-    HRESULT Reset() override
+    HRESULT Select(size_t index, com::IUnknown* audio, speech::ITTSCentralA** central) override
     {
-        next_ = 0;
-        return com::S_OK;
-    }
-
-    HRESULT Select(com::GUID modeId, speech::ITTSCentralA** central, com::IUnknown* audio) override
-    {
-        if (!central)
-            return com::E_POINTER;
-        *central = nullptr;
-        if (!audio)
-            return com::E_POINTER;
-        auto voice = std::find_if(voices_.begin(), voices_.end(), [&](const EspeakVoice& v) {
-            return ModeIdForVoice(v.identifier) == modeId;
-        });
-        if (voice == voices_.end()) {
-            auto served = std::find_if(served_.begin(), served_.end(),
-                                       [&](const SpeechDispatcherVoice& v) { return ModeId(v) == modeId; });
-            return served == served_.end() ? SAPI_E_NOSUCHVOICE : CreateSpeechDispatcherCentral(*served, central);
-        }
         com::ComPtr<IAudioSink> sink;
         HRESULT hr = audio->QueryInterface(IID_IAudioSink, sink.PutVoid());
         if (com::Failed(hr))
@@ -422,17 +274,12 @@ public:
         hr = sink->Open(VoiceProcess::Instance().SampleRate());
         if (com::Failed(hr))
             return hr;
-        *central = new SpeakingObject(*voice, sink);
+        *central = new EspeakCentral(VoiceProcess::Instance().Voices()[index], sink);
         return com::S_OK;
     }
 
 private:
-    // espeak-ng's voices as listed at the engine's start, and then Speech Dispatcher's once they
-    // have arrived: Reset starts them again in the same order, and what arrives goes at the end.
-    std::vector<EspeakVoice> voices_;
-    std::vector<SpeechDispatcherVoice> served_;
-    std::unique_ptr<SpeechDispatcherListing> listing_;
-    size_t next_ = 0;
+    std::vector<VoiceMode> modes_;
 };
 
 } // namespace
@@ -459,41 +306,9 @@ int SkipLeadingSilence(const int16_t*& mono, int count, bool& begun)
     return count;
 }
 
-com::GUID ModeIdForVoice(const std::string& identifier)
+std::unique_ptr<VoiceEngine> MakeEspeakEngine(std::function<void()>)
 {
-    const uint64_t high = Fnv1a(identifier, 0xCBF29CE484222325ull);
-    const uint64_t low = Fnv1a(identifier, high ^ 0x6B61766E6F720000ull);
-    com::GUID id;
-    id.Data1 = static_cast<uint32_t>(high >> 32);
-    id.Data2 = static_cast<uint16_t>(high >> 16);
-    // Marked as a name-based identifier of the variant of RFC 4122.
-    id.Data3 = static_cast<uint16_t>((high & 0x0FFF) | 0x5000);
-    for (int i = 0; i < 8; ++i)
-        id.Data4[i] = static_cast<uint8_t>(low >> (56 - 8 * i));
-    id.Data4[0] = static_cast<uint8_t>((id.Data4[0] & 0x3F) | 0x80);
-    return id;
-}
-
-void OnVoicesAdded(std::function<void()> handler)
-{
-    voicesAdded = std::move(handler);
-}
-
-HRESULT CreateVoiceEnum(const com::IID& iid, void** object)
-{
-    if (!object)
-        return com::E_POINTER;
-    *object = nullptr;
-    // Speech Dispatcher is asked while the synthesis process starts, and nobody waits for its
-    // answer: starting the service can take longer than all the rest of the program's start.
-    auto served = std::make_unique<SpeechDispatcherListing>();
-    HRESULT hr = VoiceProcess::Instance().Start();
-    if (com::Failed(hr))
-        return hr;
-    auto* voiceEnum = new VoiceEnum(VoiceProcess::Instance().Voices(), std::move(served));
-    hr = voiceEnum->QueryInterface(iid, object);
-    voiceEnum->Release();
-    return hr;
+    return std::make_unique<EspeakEngine>();
 }
 
 } // namespace sapi

@@ -1,40 +1,17 @@
-// The voice enumerator and the speaking object with its attributes, speaking with espeak-ng.
+// espeak-ng's row of the voice engines: its voices, and the speaking object with its attributes.
 #pragma once
 
-#include "platform/com/Com.h"
+#include "platform/sapi/VoiceEngine.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace sapi {
 
-// The mode asked for by Select is not among the installed voices.
-inline constexpr com::HRESULT SAPI_E_NOSUCHVOICE = static_cast<com::HRESULT>(0x80044A03);
-
-// Lists the installed voices and gives the enumerator as the interface asked for.
-com::HRESULT CreateVoiceEnum(const com::IID& iid, void** object);
-
-// The mode identifier of an espeak-ng voice: the same for the same voice in every run.
-com::GUID ModeIdForVoice(const std::string& identifier);
-
-// The voice settings' ranges, in the attribute calls' units. Each is a short scale of steps that
-// a listener tells apart, so that every step of a slider is heard, and its ends stay usable:
-// - speed: levels 0 to 16; level 8 is espeak-ng's normal 175 words per minute and each level is
-//   2^(1/8), about 9 %, faster than the one below, so eight levels halve or double the speed;
-//   twice the normal speed is as fast as listeners still follow;
-// - pitch: levels 0 to 9, espeak-ng's pitch 10 to 100 in steps of 10, each more than a semitone
-//   higher; level 4 is espeak-ng's normal 50. Below 10 espeak-ng's voice hardly gets lower;
-// - volume: SAPI's 32-bit value, the low word the left channel and the high word the right, each
-//   from 0xF000 to 0xFFFF; 0xFF00 and above is full level, and each 0x100 below it is 2 dB
-//   quieter, so the quietest, 30 dB down, is still clearly heard.
-inline constexpr uint32_t kMinSpeed = 0;
-inline constexpr uint32_t kMaxSpeed = 16;
-inline constexpr uint32_t kDefaultSpeed = 8;
-inline constexpr uint16_t kMinPitch = 0;
-inline constexpr uint16_t kMaxPitch = 9;
-inline constexpr uint16_t kDefaultPitch = 4;
-inline constexpr uint16_t kMinVolumeLevel = 0xF000; // of one channel
-inline constexpr uint32_t kDefaultVolume = 0xFFFFFFFF; // both channels full
+// The engine's voices as the synthesis process lists them, for one enumerator.
+std::unique_ptr<VoiceEngine> MakeEspeakEngine(std::function<void()> added);
 
 struct Settings;
 struct EspeakSettings;

@@ -3,7 +3,7 @@
 #include "platform/sapi/speechd/FestivalServer.h"
 #include "platform/sapi/LanguageNames.h"
 #include "platform/sapi/speechd/SpeechDispatcherConnection.h"
-#include "platform/sapi/espeak/TtsEngine.h"
+#include "platform/sapi/VoiceEngine.h"
 
 #include <QLocale>
 #include <QMetaObject>
