@@ -4,6 +4,7 @@
 #include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/espeak/TtsEngine.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "platform/vcl/ScreenReaders.h"
 #include "platform/win32/MprisWindow.h"
 #include "render/OutputName.h"

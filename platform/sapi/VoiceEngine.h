@@ -1,6 +1,6 @@
-// A voice engine: what the voice enumerator asks of each synthesizer whose voices it lists. Each
-// engine is a row of one table; the enumerator lists the rows' voices row by row, in the order
-// the rows were registered.
+// A voice engine: what the voice enumerator asks of each synthesizer whose voices it lists, and
+// what a rendering asks of the one that makes samples. Each engine is a row of one table; the
+// enumerator lists the rows' voices row by row, in the order the rows were registered.
 #pragma once
 
 #include "platform/com/Com.h"
@@ -58,5 +58,30 @@ void RegisterVoiceEngine(const std::string& name, VoiceEngineMaker make);
 
 // Lists every row's voices and gives the enumerator as the interface asked for.
 com::HRESULT CreateVoiceEnum(const com::IID& iid, void** object);
+
+// Samples for a rendering: one voice's lines made as fast as the engine can, apart from the live
+// voice, and never heard. Only espeak-ng's voices render.
+class LineSynthesis {
+public:
+    virtual ~LineSynthesis() = default;
+    virtual uint32_t SampleRate() const = 0;
+
+    // Mono samples, from the line's first sound on; false when no more are wanted.
+    using SampleHandler = std::function<bool(const int16_t* samples, int count)>;
+    // From any thread. Makes the text (as the program gives it, UTF-8 or Windows-1250) in the
+    // voice with the settings' pitch at this rate, after the lines asked for before it: its
+    // samples go to onSamples as they are made, and ended runs once no more follow, whole being
+    // false when part of the line was lost. Making stops early once wanted, asked between
+    // samples and after every Interrupt, says no.
+    virtual void Make(const std::string& text, const Settings& settings, int wordsPerMinute,
+                      SampleHandler onSamples, std::function<bool()> wanted,
+                      std::function<void(bool whole)> ended) = 0;
+    // From any thread: a line being made may no longer be wanted.
+    virtual void Interrupt() = 0;
+};
+
+// A synthesis of its own for the voice (espeak-ng's identifier and language), or null when it
+// does not start.
+std::unique_ptr<LineSynthesis> StartLineSynthesis(const std::string& voiceIdentifier, const std::string& language);
 
 } // namespace sapi
