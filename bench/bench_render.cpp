@@ -7,7 +7,7 @@
 //
 // The subtitles are generated: Czech lines of 2 to 9 words, one every 2 to 6 seconds, with a
 // quick exchange of lines 0.8 seconds apart every few minutes, which the voice catches up on.
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "render/Render.h"
 
 extern "C" {

@@ -5,7 +5,7 @@
 #include "Figures.h"
 #include "platform/com/Com.h"
 #include "platform/sapi/SpeechEngine.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "speech/Speech.h"
 #include "support/ChildProcesses.h"
 #include "support/MemoryAudioDest.h"

@@ -7,7 +7,7 @@
 // one byte for the speed and one for the pitch, then the line's bytes.
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/SpeakableText.h"
-#include "platform/sapi/voice/Synthesizer.h"
+#include "platform/sapi/espeak/voice/Synthesizer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "render/CommandLine.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/sapi/TtsEngine.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/TtsEngine.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "media/Media.h"
 #include "render/OutputName.h"
 #include "render/Render.h"

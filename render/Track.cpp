@@ -4,7 +4,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/SpeakableText.h"
-#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/espeak/TtsEngine.h"
 #include "ui/Unit1.h"
 
 #include <algorithm>
@@ -166,10 +166,10 @@ Synthesis::Synthesis(const Voice& voice, int processes, const std::atomic<bool>&
     : voice_(voice), cancelled_(cancelled)
 {
     for (int i = 0; i < processes; ++i) {
-        auto process = std::make_unique<sapi::VoiceProcess>();
-        if (com::Failed(process->Start()))
+        auto synthesis = sapi::StartLineSynthesis(voice.identifier, voice.language);
+        if (!synthesis)
             break;
-        processes_.push_back(std::move(process));
+        processes_.push_back(std::move(synthesis));
     }
     if (processes_.empty())
         throw rtl::Exception("Hlas eSpeak NG nelze spustit (chybí program kavenor-voice nebo data hlasů)");
@@ -199,33 +199,13 @@ std::shared_ptr<LineSamples> Synthesis::Make(size_t index, const std::string& te
                                              size_t mostHeld)
 {
     std::erase_if(making_, [](const auto& made) { return made.second->Ended(); });
-    sapi::VoiceProcess& process = *processes_[index % processes_.size()];
     auto line = std::make_shared<LineSamples>(mostHeld);
     making_.emplace_back(index, line);
-    const sapi::EspeakSettings espeak{wordsPerMinute, sapi::ForEspeak(voice_.settings).pitch};
-    process.Post([this, &process, line, text, espeak] {
-        bool begun = false;
-        const auto wanted = [this, &line] { return !cancelled_.load() && !line->Abandoned(); };
-        const sapi::VoiceProcess::SampleHandler handler = [&](const int16_t* mono, int count) {
-            count = sapi::SkipLeadingSilence(mono, count, begun);
-            return line->Add(mono, static_cast<size_t>(count)) && wanted();
-        };
-        bool whole = true;
-        try {
-            // A long text goes a piece at a time, as the live voice says it.
-            const std::string utf8 = rtl::AnsiToUtf8(text);
-            for (size_t at = 0; at < utf8.size() && wanted();) {
-                const size_t end = sapi::PieceEnd(utf8, at);
-                const std::string speakable = sapi::SpeakableText(utf8.substr(at, end - at), voice_.language);
-                whole = process.Synthesize(voice_.identifier, espeak, speakable, handler, wanted) && whole;
-                at = end;
-            }
-        } catch (const std::exception&) {
-            // Costs this text, as a synthesis that fails does; the track goes on.
-            whole = false;
-        }
-        line->End(whole);
-    });
+    processes_[index % processes_.size()]->Make(
+        text, voice_.settings, wordsPerMinute,
+        [line](const int16_t* mono, int count) { return line->Add(mono, static_cast<size_t>(count)); },
+        [this, line] { return !cancelled_.load() && !line->Abandoned(); },
+        [line](bool whole) { line->End(whole); });
     return line;
 }
 
@@ -249,7 +229,7 @@ std::shared_ptr<LineSamples> Synthesis::Line(size_t index, const std::string& te
 }
 
 Track::Track(std::vector<Cue> cues, const Voice& voice, Synthesis& synthesis)
-    : cues_(std::move(cues)), synthesis_(synthesis), pacing_(sapi::ForEspeak(voice.settings).wordsPerMinute),
+    : cues_(std::move(cues)), synthesis_(synthesis), pacing_(sapi::WordsPerMinute(voice.settings.speed)),
       rate_(synthesis.SampleRate()), left_(sapi::VolumeGain(voice.settings.volume & 0xFFFF)),
       right_(sapi::VolumeGain(voice.settings.volume >> 16))
 {

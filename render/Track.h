@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/sapi/CatchUp.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/VoiceEngine.h"
 #include "platform/sapi/VoiceSettings.h"
 
 #include <atomic>
@@ -116,7 +116,7 @@ private:
 
     Voice voice_;
     const std::atomic<bool>& cancelled_;
-    std::vector<std::unique_ptr<sapi::VoiceProcess>> processes_;
+    std::vector<std::unique_ptr<sapi::LineSynthesis>> processes_;
     std::map<size_t, Made> ahead_;
     // Every line's samples being made, so that none is left waiting for a track that has gone.
     std::vector<std::pair<size_t, std::shared_ptr<LineSamples>>> making_;

@@ -1,6 +1,6 @@
 // The Festival server the program serves for Speech Dispatcher's Festival module: it speaks for
 // this user, and runs nothing another user of the machine sends it.
-#include "platform/sapi/FestivalServer.h"
+#include "platform/sapi/speechd/FestivalServer.h"
 
 #include "support/TestMain.h"
 

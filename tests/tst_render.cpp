@@ -9,8 +9,8 @@
 #include "support/TestFilms.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/sapi/TtsEngine.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/TtsEngine.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "render/Render.h"
 
 #include <QDir>

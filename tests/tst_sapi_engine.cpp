@@ -7,7 +7,7 @@
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeechEngine.h"
 #include "platform/sapi/VoiceOrder.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "platform/vcl/Application.h"
 #include "speech/Speech.h"
 #include "speech/SpeechLink.h"

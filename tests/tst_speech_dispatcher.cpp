@@ -3,10 +3,10 @@
 // when no Speech Dispatcher can be reached; the service killed and started again under the cue
 // timing.
 #include "platform/com/Com.h"
-#include "platform/sapi/SpeechDispatcherEngine.h"
+#include "platform/sapi/speechd/SpeechDispatcherEngine.h"
 #include "platform/sapi/SpeechEngine.h"
-#include "platform/sapi/TtsEngine.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/TtsEngine.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 #include "platform/vcl/Application.h"
 #include "player/PlayerLink.h"
 #include "speech/SpeechLink.h"

@@ -1,9 +1,10 @@
 #include "platform/sapi/SpeechEngine.h"
 
 #include "platform/sapi/PulseAudioDest.h"
-#include "platform/sapi/SpeechDispatcherVoices.h"
-#include "platform/sapi/TtsEngine.h"
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/VoiceEngine.h"
+#include "platform/sapi/espeak/TtsEngine.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
+#include "platform/sapi/speechd/SpeechDispatcherEngine.h"
 #include "speech/Speech.h"
 
 namespace sapi {
@@ -27,6 +28,9 @@ void RegisterSpeechEngine()
     com::RegisterErrorDescription(SAPI_E_SPEECHDISPATCHERLOST,
                                   "Speech Dispatcher has gone: speech is heard again once it runs");
     com::RegisterClassFactory(speech::CLSID_MMAudioDest, &CreatePulseAudioDest);
+    // espeak-ng's voices first, then the service's, which arrive later.
+    RegisterVoiceEngine("espeak-ng", &MakeEspeakEngine);
+    RegisterVoiceEngine("speech-dispatcher", &MakeSpeechDispatcherEngine);
     com::RegisterClassFactory(speech::CLSID_TTSEnumerator, &CreateVoiceEnum);
 }
 

@@ -5,8 +5,9 @@
 
 namespace sapi {
 
-// Registers the audio destination and the voice enumerator with COM, and the messages of the
-// engine's own result codes.
+// Registers the audio destination and the voice enumerator with COM, espeak-ng and Speech
+// Dispatcher as the rows of the voice engines' table, and the messages of the engine's own result
+// codes.
 void RegisterSpeechEngine();
 
 // Speech Dispatcher's voices are listed a moment after espeak-ng's. The handler runs on the UI

@@ -1,7 +1,7 @@
 // The order of the voice list: a Czech user finds the Czech voice at the top.
 #pragma once
 
-#include "platform/sapi/VoicePipe.h"
+#include "platform/sapi/espeak/VoicePipe.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/sapi/VoicePipe.h"
+#include "platform/sapi/espeak/VoicePipe.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/com/Com.h"
-#include "platform/sapi/VoicePipe.h"
+#include "platform/sapi/espeak/VoicePipe.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // kavenor-voice: the speech engine's synthesis process. espeak-ng runs here, away from the
 // program, so that text it cannot cope with costs this process and one text, never the program.
 // It reads requests from the socket the engine hands it as descriptor 3 and answers there.
-#include "platform/sapi/VoicePipe.h"
-#include "platform/sapi/voice/Synthesizer.h"
+#include "platform/sapi/espeak/VoicePipe.h"
+#include "platform/sapi/espeak/voice/Synthesizer.h"
 
 #include <csignal>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "platform/sapi/VoiceProcess.h"
+#include "platform/sapi/espeak/VoiceProcess.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/VoiceOrder.h"

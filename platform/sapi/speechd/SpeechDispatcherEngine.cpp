@@ -1,9 +1,8 @@
-#include "platform/sapi/SpeechDispatcherEngine.h"
+#include "platform/sapi/speechd/SpeechDispatcherEngine.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/sapi/SpeakingObject.h"
-#include "platform/sapi/SpeechDispatcherConnection.h"
-#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/speechd/SpeechDispatcherConnection.h"
 #include "platform/sapi/VoiceHeard.h"
 #include "platform/sapi/VoiceSettings.h"
 
@@ -209,37 +208,32 @@ std::string Speakable(std::string utf8)
     return utf8;
 }
 
-class SpeechDispatcherCentral final : public com::ComObject<speech::ITTSCentralA, speech::ITTSAttributesA> {
+class SpeechDispatcherCentral final : public SpeakingObject<Channel> {
 public:
     explicit SpeechDispatcherCentral(const SpeechDispatcherVoice& voice)
-        : channel_(std::make_shared<Channel>()), volumeOffered_(AppliesVolume(voice))
+        : SpeakingObject(std::make_shared<Channel>(), AppliesVolume(voice))
     {
         // Detached: a service that hangs keeps its thread, never the program's.
-        std::thread([channel = channel_, voice] { Serve(channel, voice); }).detach();
+        std::thread([channel = state_, voice] { Serve(channel, voice); }).detach();
     }
 
     ~SpeechDispatcherCentral() override
     {
         {
-            std::lock_guard lock(channel_->mutex);
-            channel_->closed = true;
-            channel_->texts.clear();
+            std::lock_guard lock(state_->mutex);
+            state_->closed = true;
+            state_->texts.clear();
         }
-        channel_->changed.notify_all();
+        state_->changed.notify_all();
     }
 
     // Waits within the bound for the connection; false when there is none.
     bool Connected()
     {
-        std::unique_lock lock(channel_->mutex);
-        channel_->changed.wait_for(lock, kSpeechDispatcherBound,
-                                   [&] { return channel_->state != Channel::State::Connecting; });
-        return channel_->state == Channel::State::Ready;
-    }
-
-    HRESULT QueryInterface(const com::IID& iid, void** object) override
-    {
-        return QuerySpeakingObject(this, iid, object);
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait_for(lock, kSpeechDispatcherBound,
+                                 [&] { return state_->state != Channel::State::Connecting; });
+        return state_->state == Channel::State::Ready;
     }
 
     HRESULT TextData(speech::VOICECHARSET charset, com::DWORD flags, speech::SDATA text, void*,
@@ -252,77 +246,70 @@ public:
         if (utf8.find_first_not_of(' ') == std::string::npos)
             return com::S_OK;
         {
-            std::lock_guard lock(channel_->mutex);
+            std::lock_guard lock(state_->mutex);
             // A text the service cannot take now is refused, so the caller learns of it and
             // offers it again; the worker connects again meanwhile.
-            if (channel_->state != Channel::State::Ready)
+            if (state_->state != Channel::State::Ready)
                 return SAPI_E_SPEECHDISPATCHERLOST;
-            channel_->texts.push_back({std::move(utf8), channel_->settings});
+            state_->texts.push_back({std::move(utf8), state_->settings});
         }
-        channel_->changed.notify_all();
+        state_->changed.notify_all();
         return com::S_OK;
-    }
-
-    HRESULT Inject(const char* tag) override
-    {
-        if (!tag)
-            return com::E_POINTER;
-        const TagChange change = ParseTags(tag);
-        return Set([&](Settings& s) { ApplyTags(change, s); });
     }
 
     HRESULT AudioReset() override
     {
         {
-            std::lock_guard lock(channel_->mutex);
-            channel_->texts.clear();
-            channel_->cancel = true;
+            std::lock_guard lock(state_->mutex);
+            state_->texts.clear();
+            state_->cancel = true;
         }
-        channel_->changed.notify_all();
+        state_->changed.notify_all();
         VoiceSilent();
         return com::S_OK;
     }
+};
 
-    HRESULT PitchGet(uint16_t* pitch) override { return Get(pitch, &Settings::pitch); }
-    HRESULT PitchSet(uint16_t pitch) override
+VoiceMode MakeMode(const SpeechDispatcherVoice& voice)
+{
+    VoiceMode mode;
+    mode.modeId = ModeId(voice);
+    mode.maker = "Speech Dispatcher";
+    mode.product = "Speech Dispatcher " + voice.module;
+    mode.name = ModeName(voice);
+    mode.language = voice.language;
+    mode.speaker = voice.name;
+    return mode;
+}
+
+// Speech Dispatcher's voices, listed while the enumerator is in use: they arrive a moment after
+// it is made, or never when the service does not answer.
+class SpeechDispatcherEngine final : public VoiceEngine {
+public:
+    explicit SpeechDispatcherEngine(std::function<void()> added)
     {
-        return Set([&](Settings& s) { s.SetPitch(pitch); });
+        listing_.OnListed([this, added = std::move(added)](std::vector<SpeechDispatcherVoice> served) {
+            served_ = std::move(served);
+            for (const SpeechDispatcherVoice& voice : served_)
+                modes_.push_back(MakeMode(voice));
+            if (!served_.empty())
+                added();
+        });
     }
-    HRESULT SpeedGet(uint32_t* speed) override { return Get(speed, &Settings::speed); }
-    HRESULT SpeedSet(uint32_t speed) override
+
+    HRESULT Start() override { return com::S_OK; }
+
+    const std::vector<VoiceMode>& Voices() const override { return modes_; }
+
+    HRESULT Select(size_t index, com::IUnknown*, speech::ITTSCentralA** central) override
     {
-        return Set([&](Settings& s) { s.SetSpeed(speed); });
-    }
-    HRESULT VolumeGet(uint32_t* volume) override
-    {
-        return volumeOffered_ ? Get(volume, &Settings::volume) : com::E_NOTIMPL;
-    }
-    HRESULT VolumeSet(uint32_t volume) override
-    {
-        return volumeOffered_ ? Set([&](Settings& s) { s.SetVolume(volume); }) : com::E_NOTIMPL;
+        return CreateSpeechDispatcherCentral(served_[index], central);
     }
 
 private:
-    template <class T>
-    HRESULT Get(T* out, T Settings::*field)
-    {
-        if (!out)
-            return com::E_POINTER;
-        std::lock_guard lock(channel_->mutex);
-        *out = channel_->settings.*field;
-        return com::S_OK;
-    }
-
-    template <class F>
-    HRESULT Set(F change)
-    {
-        std::lock_guard lock(channel_->mutex);
-        change(channel_->settings);
-        return com::S_OK;
-    }
-
-    const std::shared_ptr<Channel> channel_;
-    const bool volumeOffered_;
+    std::vector<SpeechDispatcherVoice> served_;
+    std::vector<VoiceMode> modes_;
+    SpeechDispatcherListing listing_;
 };
 
 } // namespace
@@ -347,6 +334,11 @@ int SpeechDispatcherVolume(uint32_t volume)
     // The service scales the samples by (volume + 100) / 200; the louder channel sets it.
     const double gain = VolumeGain(std::max(volume & 0xFFFF, volume >> 16));
     return std::clamp(static_cast<int>(std::lround(200 * gain - 100)), -100, 100);
+}
+
+std::unique_ptr<VoiceEngine> MakeSpeechDispatcherEngine(std::function<void()> added)
+{
+    return std::make_unique<SpeechDispatcherEngine>(std::move(added));
 }
 
 HRESULT CreateSpeechDispatcherCentral(const SpeechDispatcherVoice& voice, speech::ITTSCentralA** central)

@@ -2,7 +2,7 @@
 // thread.
 #pragma once
 
-#include "platform/sapi/VoicePipe.h"
+#include "platform/sapi/espeak/VoicePipe.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/sapi/voice/Synthesizer.h"
+#include "platform/sapi/espeak/voice/Synthesizer.h"
 
 #include <espeak-ng/speak_lib.h>
 

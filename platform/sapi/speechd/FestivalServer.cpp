@@ -1,4 +1,4 @@
-#include "platform/sapi/FestivalServer.h"
+#include "platform/sapi/speechd/FestivalServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

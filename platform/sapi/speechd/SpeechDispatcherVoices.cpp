@@ -1,9 +1,9 @@
-#include "platform/sapi/SpeechDispatcherVoices.h"
+#include "platform/sapi/speechd/SpeechDispatcherVoices.h"
 
-#include "platform/sapi/FestivalServer.h"
+#include "platform/sapi/speechd/FestivalServer.h"
 #include "platform/sapi/LanguageNames.h"
-#include "platform/sapi/SpeechDispatcherConnection.h"
-#include "platform/sapi/TtsEngine.h"
+#include "platform/sapi/speechd/SpeechDispatcherConnection.h"
+#include "platform/sapi/VoiceEngine.h"
 
 #include <QLocale>
 #include <QMetaObject>
