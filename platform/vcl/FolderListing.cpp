@@ -9,11 +9,14 @@
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace vcl {
 
@@ -47,7 +50,8 @@ void FolderListing::Install(QFileDialog& dialog)
         return;
     connect(files, &QFileSystemModel::rootPathChanged, listing, &FolderListing::List);
     connect(files, &QAbstractItemModel::modelAboutToBeReset, listing, &FolderListing::Forget);
-    connect(&dialog, &QFileDialog::filterSelected, listing, [listing, files] { listing->List(files->rootPath()); });
+    connect(&dialog, &QFileDialog::filterSelected, listing,
+            [listing, files] { listing->List(files->rootPath()); });
     const QList<QAbstractItemView*> views = FolderViews(dialog);
     for (QAbstractItemView* view : views) {
         view->installEventFilter(listing);
@@ -71,35 +75,37 @@ void FolderListing::List(const QString& folder)
         return;
     const QStringList patterns = files->nameFilters();
     const bool hidden = files->filter() & QDir::Hidden;
-    std::vector<QString> names;
+    std::vector<File> listed;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString(), error)) {
-        const std::string name = entry.path().filename().string();
-        std::error_code notAFile;
-        if (IsUtf8(name) || !entry.is_regular_file(notAFile) || (name.front() == '.' && !hidden))
+    for (std::filesystem::directory_iterator entry(QFile::encodeName(folder).toStdString(), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        struct stat file {};
+        if (IsUtf8(name) || (name.front() == '.' && !hidden) || ::stat(entry->path().c_str(), &file) != 0 ||
+            !S_ISREG(file.st_mode))
             continue;
         const QString shown = ToQString(name);
         if (patterns.isEmpty() || QDir::match(patterns, shown))
-            names.push_back(shown);
+            listed.push_back({shown, qint64(file.st_size), QDateTime::fromSecsSinceEpoch(file.st_mtime)});
     }
-    if (names.empty())
+    if (listed.empty())
         return;
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::localeAwareCompare(a, b) < 0;
+    std::sort(listed.begin(), listed.end(), [](const File& a, const File& b) {
+        return QString::localeAwareCompare(a.name, b.name) < 0;
     });
     folder_ = files->index(folder);
     const int first = QtsRows();
-    beginInsertRows(Folder(), first, first + int(names.size()) - 1);
-    names_ = std::move(names);
+    beginInsertRows(Folder(), first, first + int(listed.size()) - 1);
+    files_ = std::move(listed);
     endInsertRows();
 }
 
 void FolderListing::Forget()
 {
-    if (!names_.empty()) {
+    if (!files_.empty()) {
         const int first = QtsRows();
-        beginRemoveRows(Folder(), first, first + int(names_.size()) - 1);
-        names_.clear();
+        beginRemoveRows(Folder(), first, first + int(files_.size()) - 1);
+        files_.clear();
         endRemoveRows();
     }
     folder_ = QPersistentModelIndex();
@@ -110,15 +116,15 @@ int FolderListing::QtsRows() const
     return sourceModel()->rowCount(folder_);
 }
 
-const QString& FolderListing::NameOf(const QModelIndex& index) const
+const FolderListing::File& FolderListing::FileAt(const QModelIndex& index) const
 {
-    return names_[size_t(index.row() - QtsRows())];
+    return files_[size_t(index.row() - QtsRows())];
 }
 
 QModelIndex FolderListing::index(int row, int column, const QModelIndex& parent) const
 {
-    if (!names_.empty() && parent == Folder() && row >= QtsRows()) {
-        if (row - QtsRows() >= int(names_.size()) || column < 0 || column >= columnCount(parent))
+    if (!files_.empty() && parent == Folder() && row >= QtsRows()) {
+        if (row - QtsRows() >= int(files_.size()) || column < 0 || column >= columnCount(parent))
             return {};
         return createIndex(row, column, this);
     }
@@ -140,14 +146,14 @@ int FolderListing::rowCount(const QModelIndex& parent) const
     if (IsListed(parent))
         return 0;
     const int rows = QIdentityProxyModel::rowCount(parent);
-    return !names_.empty() && parent == Folder() ? rows + int(names_.size()) : rows;
+    return !files_.empty() && parent == Folder() ? rows + int(files_.size()) : rows;
 }
 
 bool FolderListing::hasChildren(const QModelIndex& parent) const
 {
     if (IsListed(parent))
         return false;
-    return (!names_.empty() && parent == Folder()) || QIdentityProxyModel::hasChildren(parent);
+    return (!files_.empty() && parent == Folder()) || QIdentityProxyModel::hasChildren(parent);
 }
 
 bool FolderListing::canFetchMore(const QModelIndex& parent) const
@@ -165,17 +171,28 @@ QVariant FolderListing::data(const QModelIndex& index, int role) const
 {
     if (!IsListed(index))
         return QIdentityProxyModel::data(index, role);
-    if (index.column() != 0)
+    const File& file = FileAt(index);
+    const auto* files = static_cast<QFileSystemModel*>(sourceModel());
+    // The columns as Qt's model gives them: name, size, type, time of the last change.
+    if (role == QFileSystemModel::FileNameRole)
+        return file.name;
+    if (role == QFileSystemModel::FilePathRole)
+        return QDir(files->filePath(folder_)).filePath(file.name);
+    if (role == Qt::DecorationRole && index.column() == 0)
+        return files->iconProvider()->icon(QAbstractFileIconProvider::File);
+    if (role == Qt::TextAlignmentRole && index.column() == 1)
+        return QVariant(Qt::AlignTrailing | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-    case QFileSystemModel::FileNameRole:
-        return NameOf(index);
-    case QFileSystemModel::FilePathRole:
-        return QDir(static_cast<QFileSystemModel*>(sourceModel())->filePath(folder_)).filePath(NameOf(index));
-    case Qt::DecorationRole:
-        return static_cast<QFileSystemModel*>(sourceModel())->iconProvider()->icon(QAbstractFileIconProvider::File);
+    switch (index.column()) {
+    case 0:
+        return file.name;
+    case 1:
+        return QLocale::system().formattedDataSize(file.size);
+    case 2:
+        return QMimeDatabase().mimeTypeForFile(file.name, QMimeDatabase::MatchExtension).comment();
+    case 3:
+        return QLocale::system().toString(file.modified, QLocale::ShortFormat);
     default:
         return {};
     }
@@ -247,7 +264,7 @@ void FolderListing::OfferSelected()
         return;
     const QModelIndexList rows = views.first()->selectionModel()->selectedRows();
     if (rows.size() == 1 && IsListed(rows.first()))
-        field->setText(NameOf(rows.first()));
+        field->setText(FileAt(rows.first()).name);
 }
 
 } // namespace vcl

@@ -1,6 +1,7 @@
 // The open dialog's folder view with the files Qt leaves out of it.
 #pragma once
 
+#include <QDateTime>
 #include <QIdentityProxyModel>
 #include <QPersistentModelIndex>
 
@@ -44,15 +45,26 @@ private:
     // Lists the files Qt leaves out of the folder, dropping those of the folder listed before.
     void List(const QString& folder);
     void Forget();
-    bool IsListed(const QModelIndex& index) const { return index.isValid() && index.internalPointer() == this; }
-    const QString& NameOf(const QModelIndex& index) const;
+    // One of the files Qt leaves out.
+    bool IsListed(const QModelIndex& index) const
+    {
+        return index.isValid() && index.internalPointer() == this;
+    }
+    struct File {
+        QString name; // as it reads
+        qint64 size;
+        QDateTime modified;
+    };
+    const File& FileAt(const QModelIndex& index) const;
     QModelIndex Folder() const { return mapFromSource(folder_); }
+    // The rows of Qt's own model in the folder; the files it leaves out follow them.
     int QtsRows() const;
+    // Puts a selected file's name into the name field, as Qt does for its own files.
     void OfferSelected();
 
     QFileDialog& dialog_;
     QPersistentModelIndex folder_; // in Qt's own model
-    std::vector<QString> names_;
+    std::vector<File> files_;
 };
 
 } // namespace vcl
