@@ -6,12 +6,26 @@
 #include "support/TestMain.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// The names in the folder view, as it shows them.
+QStringList Listed(const QAbstractItemView& view)
+{
+    QStringList names;
+    for (int row = 0; row < view.model()->rowCount(view.rootIndex()); ++row)
+        names << view.model()->index(row, 0, view.rootIndex()).data().toString();
+    return names;
+}
+
+} // namespace
 
 class OpenDialogTest : public QObject {
     Q_OBJECT
@@ -25,6 +39,7 @@ private slots:
     void nameInTheProgramsCodePageIsTypedAndOfferedAsItReads();
     void nameInTheProgramsCodePageIsListedAndChosenInTheFolderView_data();
     void nameInTheProgramsCodePageIsListedAndChosenInTheFolderView();
+    void nameInTheProgramsCodePageIsListedByTheFileTypeChosen();
 
 private:
     std::unique_ptr<QWidget> owner_;
@@ -137,9 +152,7 @@ void OpenDialogTest::nameInTheProgramsCodePageIsListedAndChosenInTheFolderView()
         auto* view = d.findChild<QAbstractItemView*>("treeView"); // the details, as the dialog starts
         QVERIFY(view && view->isVisible());
         const QModelIndex folder = view->rootIndex();
-        QStringList names;
-        for (int row = 0; row < view->model()->rowCount(folder); ++row)
-            names << view->model()->index(row, 0, folder).data().toString();
+        const QStringList names = Listed(*view);
         if (!names.contains("last.txt"))
             return; // the folder is still being read
         listed = names;
@@ -170,6 +183,34 @@ void OpenDialogTest::nameInTheProgramsCodePageIsListedAndChosenInTheFolderView()
     QCOMPARE(QByteArray::fromStdString(dialog_->FileName()), QByteArray::fromStdString(onDisk));
     if (how == "open")
         QCOMPARE(field, QStringLiteral("Pelíšky.txt"));
+}
+
+void OpenDialogTest::nameInTheProgramsCodePageIsListedByTheFileTypeChosen()
+{
+    files_->Write("Pel\xed\x9aky.txt", "");
+    files_->Write("\x8a" "afr\xe1nek.srt", "");
+    dialog_->SetFilter("Titulky|*.txt|Všechny soubory|*");
+    QStringList first;
+    QStringList then;
+    AnswerFileDialog([&](QFileDialog& d) {
+        auto* view = d.findChild<QAbstractItemView*>("treeView");
+        auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY(view && types);
+        const QStringList names = Listed(*view);
+        if (!names.contains("last.txt"))
+            return; // the folder is still being read
+        if (first.isEmpty()) {
+            first = names;
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+        } else if (names.contains("Šafránek.srt") || types->currentIndex() == 1) {
+            then = names;
+            d.reject();
+        }
+    });
+    QVERIFY(!dialog_->Execute());
+    QCOMPARE(first, QStringList({"last.txt", "other.txt", "Pelíšky.txt"}));
+    QCOMPARE(then, QStringList({"last.txt", "other.txt", "Pelíšky.txt", "Šafránek.srt"}));
 }
 
 KAVENOR_TEST_MAIN(OpenDialogTest)
