@@ -102,12 +102,14 @@ void FolderListing::List(const QString& folder)
 
 void FolderListing::Forget()
 {
-    if (!files_.empty()) {
+    // A folder gone from Qt's model has taken its rows along.
+    if (!files_.empty() && folder_.isValid()) {
         const int first = QtsRows();
         beginRemoveRows(Folder(), first, first + int(files_.size()) - 1);
         files_.clear();
         endRemoveRows();
     }
+    files_.clear();
     folder_ = QPersistentModelIndex();
 }
 
@@ -116,14 +118,15 @@ int FolderListing::QtsRows() const
     return sourceModel()->rowCount(folder_);
 }
 
-const FolderListing::File& FolderListing::FileAt(const QModelIndex& index) const
+const FolderListing::File* FolderListing::FileAt(const QModelIndex& index) const
 {
-    return files_[size_t(index.row() - QtsRows())];
+    const int at = index.row() - QtsRows();
+    return IsListed(index) && at >= 0 && at < int(files_.size()) ? &files_[size_t(at)] : nullptr;
 }
 
 QModelIndex FolderListing::index(int row, int column, const QModelIndex& parent) const
 {
-    if (!files_.empty() && parent == Folder() && row >= QtsRows()) {
+    if (HoldsListed(parent) && row >= QtsRows()) {
         if (row - QtsRows() >= int(files_.size()) || column < 0 || column >= columnCount(parent))
             return {};
         return createIndex(row, column, this);
@@ -146,14 +149,14 @@ int FolderListing::rowCount(const QModelIndex& parent) const
     if (IsListed(parent))
         return 0;
     const int rows = QIdentityProxyModel::rowCount(parent);
-    return !files_.empty() && parent == Folder() ? rows + int(files_.size()) : rows;
+    return HoldsListed(parent) ? rows + int(files_.size()) : rows;
 }
 
 bool FolderListing::hasChildren(const QModelIndex& parent) const
 {
     if (IsListed(parent))
         return false;
-    return (!files_.empty() && parent == Folder()) || QIdentityProxyModel::hasChildren(parent);
+    return HoldsListed(parent) || QIdentityProxyModel::hasChildren(parent);
 }
 
 bool FolderListing::canFetchMore(const QModelIndex& parent) const
@@ -171,7 +174,10 @@ QVariant FolderListing::data(const QModelIndex& index, int role) const
 {
     if (!IsListed(index))
         return QIdentityProxyModel::data(index, role);
-    const File& file = FileAt(index);
+    const File* listed = FileAt(index);
+    if (!listed)
+        return {};
+    const File& file = *listed;
     const auto* files = static_cast<QFileSystemModel*>(sourceModel());
     // The columns as Qt's model gives them: name, size, type, time of the last change.
     if (role == QFileSystemModel::FileNameRole)
@@ -206,7 +212,8 @@ QMap<int, QVariant> FolderListing::itemData(const QModelIndex& index) const
 Qt::ItemFlags FolderListing::flags(const QModelIndex& index) const
 {
     if (IsListed(index))
-        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+        return FileAt(index) ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren
+                             : Qt::NoItemFlags;
     return QIdentityProxyModel::flags(index);
 }
 
@@ -249,8 +256,10 @@ bool FolderListing::eventFilter(QObject* watched, QEvent* event)
     }
     if (!IsListed(activated))
         return false;
-    view->setCurrentIndex(activated);
-    static_cast<QDialog&>(dialog_).accept(); // the file dialog's own acceptance
+    if (FileAt(activated)) {
+        view->setCurrentIndex(activated);
+        static_cast<QDialog&>(dialog_).accept(); // the file dialog's own acceptance
+    }
     return true;
 }
 
@@ -263,8 +272,8 @@ void FolderListing::OfferSelected()
     if (!field || field->hasFocus() || views.isEmpty())
         return;
     const QModelIndexList rows = views.first()->selectionModel()->selectedRows();
-    if (rows.size() == 1 && IsListed(rows.first()))
-        field->setText(FileAt(rows.first()).name);
+    if (const File* file = rows.size() == 1 ? FileAt(rows.first()) : nullptr)
+        field->setText(file->name);
 }
 
 } // namespace vcl

@@ -45,7 +45,7 @@ private:
     // Lists the files Qt leaves out of the folder, dropping those of the folder listed before.
     void List(const QString& folder);
     void Forget();
-    // One of the files Qt leaves out.
+    // A row of the files Qt leaves out; its file, while the row is still in the folder.
     bool IsListed(const QModelIndex& index) const
     {
         return index.isValid() && index.internalPointer() == this;
@@ -55,8 +55,12 @@ private:
         qint64 size;
         QDateTime modified;
     };
-    const File& FileAt(const QModelIndex& index) const;
+    const File* FileAt(const QModelIndex& index) const;
     QModelIndex Folder() const { return mapFromSource(folder_); }
+    bool HoldsListed(const QModelIndex& parent) const
+    {
+        return !files_.empty() && folder_.isValid() && parent == Folder();
+    }
     // The rows of Qt's own model in the folder; the files it leaves out follow them.
     int QtsRows() const;
     // Puts a selected file's name into the name field, as Qt does for its own files.
