@@ -132,6 +132,8 @@ void OpenDialogTest::nameInTheProgramsCodePageIsListedAndChosenInTheFolderView_d
     QTest::newRow("first letters and Enter") << "keys";
     QTest::newRow("double click") << "double click";
     QTest::newRow("selected, then Open") << "open";
+    // The folder's files sorted again while the file is selected.
+    QTest::newRow("selected, sorted, then Open") << "sort";
 }
 
 void OpenDialogTest::nameInTheProgramsCodePageIsListedAndChosenInTheFolderView()
@@ -173,6 +175,11 @@ void OpenDialogTest::nameInTheProgramsCodePageIsListedAndChosenInTheFolderView()
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
         } else {
             view->setCurrentIndex(file);
+            if (how == "sort") {
+                view->model()->sort(0, Qt::DescendingOrder);
+                QCOMPARE(view->selectionModel()->selectedRows(), QModelIndexList({view->currentIndex()}));
+                QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("Pelíšky.txt"));
+            }
             field = d.findChild<QLineEdit*>("fileNameEdit")->text();
             d.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
         }
@@ -181,7 +188,7 @@ void OpenDialogTest::nameInTheProgramsCodePageIsListedAndChosenInTheFolderView()
     QCOMPARE(listed, QStringList({"last.txt", "other.txt", "Pelíšky.txt"}));
     QVERIFY(chosen);
     QCOMPARE(QByteArray::fromStdString(dialog_->FileName()), QByteArray::fromStdString(onDisk));
-    if (how == "open")
+    if (how == "open" || how == "sort")
         QCOMPARE(field, QStringLiteral("Pelíšky.txt"));
 }
 

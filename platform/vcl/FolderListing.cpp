@@ -50,6 +50,8 @@ void FolderListing::Install(QFileDialog& dialog)
         return;
     connect(files, &QFileSystemModel::rootPathChanged, listing, &FolderListing::List);
     connect(files, &QAbstractItemModel::modelAboutToBeReset, listing, &FolderListing::Forget);
+    connect(files, &QAbstractItemModel::layoutAboutToBeChanged, listing, &FolderListing::HoldSelected);
+    connect(files, &QAbstractItemModel::layoutChanged, listing, &FolderListing::SelectHeld);
     connect(&dialog, &QFileDialog::filterSelected, listing,
             [listing, files] { listing->List(files->rootPath()); });
     const QList<QAbstractItemView*> views = FolderViews(dialog);
@@ -274,6 +276,36 @@ void FolderListing::OfferSelected()
     const QModelIndexList rows = views.first()->selectionModel()->selectedRows();
     if (const File* file = rows.size() == 1 ? FileAt(rows.first()) : nullptr)
         field->setText(file->name);
+}
+
+void FolderListing::HoldSelected()
+{
+    heldRows_.clear();
+    heldCurrent_ = -1;
+    const QList<QAbstractItemView*> views = FolderViews(dialog_);
+    if (views.isEmpty())
+        return;
+    const QItemSelectionModel* selection = views.first()->selectionModel();
+    for (const QModelIndex& row : selection->selectedRows())
+        if (FileAt(row))
+            heldRows_.push_back(row.row() - QtsRows());
+    if (FileAt(selection->currentIndex()))
+        heldCurrent_ = selection->currentIndex().row() - QtsRows();
+}
+
+void FolderListing::SelectHeld()
+{
+    const QList<QAbstractItemView*> views = FolderViews(dialog_);
+    if (views.isEmpty() || files_.empty())
+        return;
+    QItemSelectionModel* selection = views.first()->selectionModel();
+    const auto row = [this](int held) { return index(QtsRows() + held, 0, Folder()); };
+    for (int held : heldRows_)
+        selection->select(row(held), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (heldCurrent_ >= 0)
+        selection->setCurrentIndex(row(heldCurrent_), QItemSelectionModel::NoUpdate);
+    heldRows_.clear();
+    heldCurrent_ = -1;
 }
 
 } // namespace vcl

@@ -65,10 +65,17 @@ private:
     int QtsRows() const;
     // Puts a selected file's name into the name field, as Qt does for its own files.
     void OfferSelected();
+    // Qt's model sorts its rows again as files change or a column is chosen, and the views then
+    // let go of the listed files they selected, which that model does not know: they are held
+    // across it.
+    void HoldSelected();
+    void SelectHeld();
 
     QFileDialog& dialog_;
     QPersistentModelIndex folder_; // in Qt's own model
     std::vector<File> files_;
+    std::vector<int> heldRows_; // selected, counted from the first listed file
+    int heldCurrent_ = -1;
 };
 
 } // namespace vcl
