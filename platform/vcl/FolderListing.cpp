@@ -25,7 +25,7 @@ namespace {
 bool IsUtf8(const std::string& name)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8(QByteArrayView(name.data(), qsizetype(name.size())));
+    const QString decoded = utf8(QByteArrayView(name.data(), qsizetype(name.size()))); // finds the error
     return !utf8.hasError();
 }
 

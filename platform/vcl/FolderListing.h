@@ -45,7 +45,7 @@ private:
     // Lists the files Qt leaves out of the folder, dropping those of the folder listed before.
     void List(const QString& folder);
     void Forget();
-    // A row of the files Qt leaves out; its file, while the row is still in the folder.
+    // A row of the files Qt leaves out.
     bool IsListed(const QModelIndex& index) const
     {
         return index.isValid() && index.internalPointer() == this;
@@ -55,6 +55,7 @@ private:
         qint64 size;
         QDateTime modified;
     };
+    // A listed row's file, while the row is still in the folder.
     const File* FileAt(const QModelIndex& index) const;
     QModelIndex Folder() const { return mapFromSource(folder_); }
     bool HoldsListed(const QModelIndex& parent) const
