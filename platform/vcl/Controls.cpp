@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/FolderListing.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -51,8 +52,8 @@ QStringList NameFilters(const std::string& filter)
 void OfferName(QFileDialog& dialog, const QString& name)
 {
     dialog.selectFile(name);
-    for (auto* view : dialog.findChildren<QAbstractItemView*>())
-        if (qobject_cast<QFileSystemModel*>(view->model())) // the folder views, not the places
+    for (auto* view : dialog.findChildren<QAbstractItemView*>()) // the folder views, not the places
+        if (qobject_cast<QFileSystemModel*>(view->model()) || view->model() == dialog.proxyModel())
             view->clearSelection();
 }
 
@@ -495,6 +496,8 @@ bool TOpenDialog::ChooseFile()
     dialog.setSizeGripEnabled(true);
     if (!filter_.empty())
         dialog.setNameFilters(NameFilters(filter_));
+    if (!saving_)
+        FolderListing::Install(dialog);
     if (!fileName_.empty())
         OfferName(dialog, ShownName(fileName_));
     const int result = dialog.exec();

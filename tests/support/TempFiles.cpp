@@ -1,6 +1,16 @@
 #include "support/TempFiles.h"
 
+#include <QFile>
+
+#include <filesystem>
 #include <fstream>
+
+// The folder's own removal leaves behind the names Qt does not list (those that are not UTF-8).
+TempFiles::~TempFiles()
+{
+    std::error_code error;
+    std::filesystem::remove_all(QFile::encodeName(dir_.path()).toStdString(), error);
+}
 
 std::string TempFiles::Write(const std::string& name, const std::string& bytes)
 {

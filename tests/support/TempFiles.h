@@ -7,6 +7,8 @@
 
 class TempFiles {
 public:
+    TempFiles() = default;
+    ~TempFiles();
     // Writes the bytes exactly as given and returns the file's path.
     std::string Write(const std::string& name, const std::string& bytes);
     std::string Path(const std::string& name) const;
