@@ -8,7 +8,7 @@
 
 namespace sapi {
 
-// The voices of the desktop's language (languages::DesktopLanguage) first (those of its region before the others), then the
+// The voices of the desktop's language first (those of its region before the others), then the
 // rest, each group in the order given.
 std::vector<EspeakVoice> InDesktopOrder(std::vector<EspeakVoice> voices, const std::string& language);
 
