@@ -5,10 +5,10 @@
 // rate, a 10 s piece stream-copied over two hours, a SubRip cue every 2 s) and kept in
 // ~/.cache/kavenor-bench/; the file system's cache is warm after the first run.
 #include "Figures.h"
+#include "common/Languages.h"
 #include "cues/CueReader.h"
 #include "cues/PendingCue.h"
-#include "films/FilmReader.h"
-#include "films/Languages.h"
+#include "media/films/FilmReader.h"
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"
 #include "player/PlayerLink.h"
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < 3; ++run) {
         films::FilmReader reader;
         const int fd = ::open(film.toStdString().c_str(), O_RDONLY | O_CLOEXEC);
-        reader.Open(films::FilmInFile(fd), films::DesktopPrimaryLanguage());
+        reader.Open(films::FilmInFile(fd), languages::DesktopPrimaryLanguage());
         ::close(fd);
         cues::TPendingCue cue;
         reader.ReadCue(cue);

@@ -3,10 +3,10 @@
 // character error rate against the text drawn; how long after opening, and after a restart in
 // the middle, the first line is ready.
 #include "Figures.h"
-#include "films/CueText.h"
-#include "films/FilmReader.h"
-#include "films/pictures/SubtitlePicture.h"
-#include "films/pictures/TextRecogniser.h"
+#include "media/films/CueText.h"
+#include "media/films/FilmReader.h"
+#include "media/films/pictures/SubtitlePicture.h"
+#include "media/films/pictures/TextRecogniser.h"
 #include "support/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
 

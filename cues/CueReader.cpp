@@ -1,8 +1,8 @@
 #include "cues/CueReader.h"
 
+#include "common/FilmFormat.h"
+#include "common/Languages.h"
 #include "cues/CueBlockReader.h"
-#include "films/FilmFormat.h"
-#include "films/Languages.h"
 #include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
 #include "ui/Unit1.h"
@@ -64,7 +64,7 @@ void OpenSubtitles(const std::string& fileName)
     // A file named as a film that is none is told so, not read as lines of text.
     if (films::LooksLikeFilm(ui::Subtitles.Head()) || films::NamedLikeFilm(fileName)) {
         format = TSubtitleFormat::Film;
-        film = media::Loaded().OpenFilm(films::FilmInFile(ui::Subtitles.Descriptor()), films::DesktopPrimaryLanguage());
+        film = media::Loaded().OpenFilm(films::FilmInFile(ui::Subtitles.Descriptor()), languages::DesktopPrimaryLanguage());
         return;
     }
     format = DetectSubtitleFormat(ui::Subtitles.Head());

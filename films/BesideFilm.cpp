@@ -1,6 +1,6 @@
 #include "films/BesideFilm.h"
 
-#include "films/Languages.h"
+#include "common/Languages.h"
 #include "platform/vcl/Controls.h"
 #include "platform/win32/MprisWindow.h"
 
@@ -41,7 +41,7 @@ int TagRank(std::string_view tag, std::string_view language)
         return 1;
     while (!tag.empty()) {
         const size_t dot = tag.find('.');
-        if (TagNamesLanguage(tag.substr(0, dot), language))
+        if (languages::TagNamesLanguage(tag.substr(0, dot), language))
             return 0;
         tag = dot == std::string_view::npos ? std::string_view() : tag.substr(dot + 1);
     }
@@ -91,7 +91,7 @@ void PrepareOpenDialog(vcl::TOpenDialog& dialog)
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         if (entry.is_regular_file(error))
             names.push_back(entry.path().filename().string());
-    if (const auto beside = SubtitlesBesideFilm(film.filename().string(), names, DesktopPrimaryLanguage()))
+    if (const auto beside = SubtitlesBesideFilm(film.filename().string(), names, languages::DesktopPrimaryLanguage()))
         dialog.SetFileName((folder / *beside).string());
 }
 

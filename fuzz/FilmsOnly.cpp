@@ -1,7 +1,7 @@
 // The media as targets that read cues without the window reach them: a film read by the film
 // reader; nothing here renders.
-#include "films/FilmReader.h"
 #include "media/Media.h"
+#include "media/films/FilmReader.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace media {
@@ -16,7 +16,7 @@ public:
         return films::FilmReader::Opened(std::move(input), desktopLanguage);
     }
 
-    void Render(const render::Request&, const render::Progress&, const std::atomic<bool>&) const override
+    void WriteVoiceOver(VoiceOver, VoiceSound&, const Progress&, const std::atomic<bool>&) const override
     {
         throw rtl::Exception("No rendering in a fuzz target");
     }

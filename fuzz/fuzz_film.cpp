@@ -5,7 +5,7 @@
 //
 // The first byte of an input says where the seek goes (in tenths of the film's first minute)
 // and after how many cues.
-#include "films/FilmReader.h"
+#include "media/films/FilmReader.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // libFuzzer over the film copy: the bytes of a film, written to a file as a user's film is one,
 // demuxed, its sound decoded and mixed under a short voice, every stream copied into a Matroska
 // copy. Bad films must end in the copy's own errors, and leave no file behind.
+#include "media/render/FilmCopy.h"
+#include "media/render/Output.h"
 #include "platform/rtl/SysUtils.h"
-#include "render/FilmCopy.h"
-#include "render/Output.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -13,6 +13,7 @@ extern "C" {
 #include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,11 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShortVoice voice;
     const std::atomic<bool> never{false};
     bool copied = false;
+    const int fd = open(film.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        std::abort();
     try {
-        render::CopyFilm(film, copy, "cze", voice, {}, never);
+        render::CopyFilm(films::FilmInFile(fd), film, copy, "cze", voice, {}, never);
         copied = true;
     } catch (const rtl::Exception&) {
     }
+    close(fd);
     struct stat st;
     // A copy that failed leaves nothing; one that succeeded is whole and named.
     if ((stat(copy.c_str(), &st) == 0) != copied)

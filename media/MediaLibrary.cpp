@@ -1,5 +1,6 @@
-#include "films/FilmReader.h"
 #include "media/Media.h"
+#include "media/films/FilmReader.h"
+#include "media/render/VoiceOver.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -17,10 +18,10 @@ public:
         return films::FilmReader::Opened(std::move(input), desktopLanguage);
     }
 
-    void Render(const render::Request& request, const render::Progress& progress,
-                const std::atomic<bool>& cancelled) const override
+    void WriteVoiceOver(VoiceOver voiceOver, VoiceSound& voice, const Progress& progress,
+                        const std::atomic<bool>& cancelled) const override
     {
-        render::Render(request, progress, cancelled);
+        render::WriteVoiceOver(std::move(voiceOver), voice, progress, cancelled);
     }
 
     void QuietLog() const override { av_log_set_level(AV_LOG_ERROR); }

@@ -51,7 +51,7 @@ struct Arguments {
     std::string subtitles;
     std::string voice;
     std::string film;
-    std::string output;
+    OutputName output;
     std::optional<int64_t> speed, pitch, volume;
 };
 
@@ -103,12 +103,12 @@ Arguments Parse(int argc, char** argv)
         return a;
     if (!render)
         throw BadArguments{"Chybí --render TITULKY"};
-    if (a.output.empty())
+    if (a.output.FileName().empty())
         throw BadArguments{"Chybí -o VÝSTUP"};
-    if (ContainerForName(a.output).empty())
-        throw BadArguments{"Neznámý druh souboru " + a.output + " (známé jsou .opus, .ogg, .flac, .wav, .mkv)"};
-    if (IsFilmName(a.output) && a.film.empty())
-        throw BadArguments{"Pro výstup " + a.output + " chybí --film FILM"};
+    if (a.output.Container().empty())
+        throw BadArguments{UnknownKindMessage(a.output.FileName())};
+    if (a.output.IsFilm() && a.film.empty())
+        throw BadArguments{"Pro výstup " + a.output.FileName() + " chybí --film FILM"};
     return a;
 }
 
@@ -205,14 +205,14 @@ int Render(const Arguments& a)
     const std::atomic<bool> never{false};
     ProgressLine progress;
     try {
-        media.Render(request, [&](double done) { progress(done); }, never);
+        render::Render(request, [&](double done) { progress(done); }, never);
     } catch (...) {
         progress.End();
         throw;
     }
     progress(1.0);
     progress.End();
-    std::fprintf(stderr, "Předčítání uloženo do %s\n", a.output.c_str());
+    std::fprintf(stderr, "Předčítání uloženo do %s\n", a.output.FileName().c_str());
     return 0;
 }
 

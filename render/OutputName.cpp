@@ -1,5 +1,7 @@
 #include "render/OutputName.h"
 
+#include "media/Media.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -18,21 +20,28 @@ std::string Extension(const std::string& fileName)
     return ext;
 }
 
-} // namespace
-
 std::string ContainerForName(const std::string& fileName)
 {
     const std::string ext = Extension(fileName);
     if (ext == "wav" || ext == "flac" || ext == "ogg" || ext == "opus")
         return ext;
     if (ext == "mkv")
-        return "matroska";
+        return media::kFilmCopyContainer;
     return {};
 }
 
-bool IsFilmName(const std::string& fileName)
+} // namespace
+
+OutputName::OutputName(std::string fileName) : fileName_(std::move(fileName)), container_(ContainerForName(fileName_)) {}
+
+bool OutputName::IsFilm() const
 {
-    return ContainerForName(fileName) == "matroska";
+    return container_ == media::kFilmCopyContainer;
+}
+
+std::string UnknownKindMessage(const std::string& fileName)
+{
+    return "Neznámý druh souboru " + fileName + " (známé jsou .opus, .ogg, .flac, .wav, .mkv)";
 }
 
 } // namespace render

@@ -1,120 +1,75 @@
 #include "render/Render.h"
 
+#include "common/Languages.h"
+#include "cues/SubtitleFile.h"
 #include "platform/rtl/SysUtils.h"
-#include "render/FilmCopy.h"
-#include "render/Output.h"
 
-#include <QLocale>
-#include <QString>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <memory>
+#include <sys/stat.h>
 
 namespace render {
 
 namespace {
 
-// The voice's sound is read from its track this many frames at a time.
-constexpr size_t kBlockFrames = 4096;
-
-std::string CodecForContainer(const std::string& container)
-{
-    if (container == "wav")
-        return "pcm_s16le";
-    if (container == "flac")
-        return "flac";
-    return "libopus";
-}
-
-// Reports the share of the work done, by the voice's place on a track of this length.
-void Report(const Progress& progress, const Track& track, int64_t lengthMs)
-{
-    if (progress)
-        progress(lengthMs > 0 ? std::min(1.0, static_cast<double>(track.PositionMs()) / static_cast<double>(lengthMs)) : 0.0);
-}
-
-void RenderSound(const Request& request, Track& track, const Progress& progress, const std::atomic<bool>& cancelled)
-{
-    OutputFile file(request.output);
-    AudioEncoder encoder(file, CodecForContainer(ContainerForName(request.output)), static_cast<int>(track.SampleRate()),
-                         TrackLanguage(request.voice.language), kVoiceTrackTitle);
-    file.Begin();
-    std::vector<int16_t> block(2 * kBlockFrames);
-    for (;;) {
-        StopIfCancelled(cancelled);
-        const size_t n = track.Read(block.data(), kBlockFrames);
-        if (n == 0)
-            break;
-        encoder.Write(block.data(), static_cast<int>(n));
-        Report(progress, track, track.LastDueMs());
-    }
-    encoder.Finish();
-    file.Commit();
-}
-
-// The voice at the film tracks' rate, in exactly the lengths the film's sound comes in; silence
-// once the last line has ended.
-class VoiceAtFilmRate : public VoiceFrames {
+// The track as the media reads it.
+class TrackSound final : public media::VoiceSound {
 public:
-    explicit VoiceAtFilmRate(Track& track) : track_(track), resampler_(static_cast<int>(track.SampleRate()), kFilmTrackRate) {}
-
-    bool Ended() const override { return ended_ && held_.empty(); }
-
-    void Take(size_t frames, std::vector<int16_t>& out) override
-    {
-        std::vector<int16_t> block(2 * kBlockFrames);
-        while (!ended_ && held_.size() < 2 * frames) {
-            const size_t n = track_.Read(block.data(), kBlockFrames);
-            ended_ = n == 0;
-            resampler_.Convert(block.data(), static_cast<int>(n), held_);
-        }
-        const size_t have = std::min(held_.size(), 2 * frames);
-        out.assign(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(have));
-        out.resize(2 * frames, 0);
-        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(have));
-    }
+    explicit TrackSound(Track& track) : track_(track) {}
+    uint32_t SampleRate() const override { return track_.SampleRate(); }
+    size_t Read(int16_t* stereo, size_t frames) override { return track_.Read(stereo, frames); }
+    int64_t PositionMs() const override { return track_.PositionMs(); }
 
 private:
     Track& track_;
-    Resampler resampler_;
-    std::vector<int16_t> held_;
-    bool ended_ = false;
 };
 
-void RenderFilm(const Request& request, Track& track, const Progress& progress, const std::atomic<bool>& cancelled)
+// A copy written over its own film would have replaced the film by the time it is whole;
+// whatever name the output gives that file (the same, another path, a link), it is refused.
+void RefuseWritingOverFilm(int film, const std::string& filmName, const std::string& output)
 {
-    if (request.film.empty())
-        throw rtl::Exception("Pro soubor " + request.output + " je třeba film, do jehož kopie se předčítání přidá");
-    VoiceAtFilmRate voice(track);
-    CopyFilm(request.film, request.output, TrackLanguage(request.voice.language), voice,
-             [&](int64_t filmMs) { Report(progress, track, std::max(track.LastDueMs(), filmMs)); }, cancelled);
+    struct stat read, written;
+    if (::fstat(film, &read) == 0 && ::stat(output.c_str(), &written) == 0 && read.st_dev == written.st_dev &&
+        read.st_ino == written.st_ino)
+        throw rtl::Exception("Kopie filmu nemůže nahradit film: " + output + " je týž soubor jako " + filmName);
+}
+
+// The film opened as subtitles are, a plain file only and never waiting in open() for a FIFO's
+// writer.
+std::unique_ptr<films::FilmInput> OpenFilm(const std::string& filmName, const std::string& output)
+{
+    if (filmName.empty())
+        throw rtl::Exception("Pro soubor " + output + " je třeba film, do jehož kopie se předčítání přidá");
+    cues::SubtitleFile file;
+    try {
+        file.Open(filmName);
+    } catch (const rtl::EInOutError& e) {
+        throw rtl::Exception("Film " + filmName + " nelze otevřít: " + e.Message());
+    }
+    RefuseWritingOverFilm(file.Descriptor(), filmName, output);
+    return films::FilmInFile(file.Descriptor());
 }
 
 } // namespace
 
-std::string TrackLanguage(const std::string& voiceLanguage)
-{
-    const QString primary = QString::fromStdString(voiceLanguage.substr(0, voiceLanguage.find('-')));
-    const QLocale::Language language = QLocale::codeToLanguage(primary);
-    if (primary.isEmpty() || language == QLocale::AnyLanguage)
-        return "und";
-    return QLocale::languageToCode(language, QLocale::ISO639Part2B).toStdString();
-}
-
 void Render(const Request& request, const Progress& progress, const std::atomic<bool>& cancelled,
             const std::function<void(const Track::Line&)>& onLine)
 {
-    if (ContainerForName(request.output).empty())
-        throw rtl::Exception("Neznámý druh souboru " + request.output + " (známé jsou .opus, .ogg, .flac, .wav, .mkv)");
+    const std::string& output = request.output.FileName();
+    if (request.output.Container().empty())
+        throw rtl::Exception(UnknownKindMessage(output));
     Synthesis synthesis(request.voice, request.synthesisProcesses, cancelled);
     Track track(request.cues, request.voice, synthesis);
     track.onLine = onLine;
-    if (IsFilmName(request.output))
-        RenderFilm(request, track, progress, cancelled);
-    else
-        RenderSound(request, track, progress, cancelled);
+    media::VoiceOver voiceOver;
+    voiceOver.output = output;
+    voiceOver.container = request.output.Container();
+    voiceOver.language = languages::TrackLanguage(request.voice.language);
+    voiceOver.lastDueMs = track.LastDueMs();
+    if (request.output.IsFilm()) {
+        voiceOver.film = OpenFilm(request.film, output);
+        voiceOver.filmName = request.film;
+    }
+    TrackSound sound(track);
+    media::Loaded().WriteVoiceOver(std::move(voiceOver), sound, progress, cancelled);
 }
 
 } // namespace render

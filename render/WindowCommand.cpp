@@ -83,12 +83,12 @@ public:
     }
 
     // Renders on a thread of its own while the dialog shows; raises what the rendering raised.
-    void Run(const media::Media& media, const Request& request)
+    void Run(const Request& request)
     {
         begun_ = std::chrono::steady_clock::now();
-        std::thread worker([this, &media, &request] {
+        std::thread worker([this, &request] {
             try {
-                media.Render(request, [this](double done) { done_ = done; }, cancelled_);
+                render::Render(request, [this](double done) { done_ = done; }, cancelled_);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 failure_ = std::current_exception();
@@ -139,15 +139,16 @@ private:
 void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDialog& filmDialog,
                    const std::string& subtitleFileName, const com::GUID& modeId, const sapi::Settings& settings)
 {
-    const media::Media& media = media::Loaded();
+    // Missing libraries are told before anything is asked.
+    media::Loaded();
     Request request;
     request.voice = VoiceForMode(modeId, settings);
     if (!saveDialog.Execute())
         return;
     request.output = saveDialog.FileName();
-    if (ContainerForName(request.output).empty())
+    if (request.output.Container().empty())
         throw rtl::Exception("Předčítání lze uložit do souboru .opus, .ogg, .flac, .wav nebo do kopie filmu .mkv");
-    if (IsFilmName(request.output)) {
+    if (request.output.IsFilm()) {
         // Subtitles read from a film make that film the one offered; otherwise the film the
         // player plays, which is most often the one the subtitles belong to.
         if (cues::SubtitlesFormat() == cues::TSubtitleFormat::Film)
@@ -160,7 +161,7 @@ void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDi
     }
     request.cues = ReadCuesKeepingPlace(subtitleFileName);
     ProgressForm progress(owner);
-    progress.Run(media, request);
+    progress.Run(request);
     // The progress dialog just closes.
     vcl::Announce(owner, QStringLiteral("Předčítání uloženo"));
 }

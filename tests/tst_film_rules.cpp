@@ -1,9 +1,9 @@
 // The rules of films as tables: which file beside a film the dialog offers, which track is
 // read, what an ASS line says aloud, and which first bytes make a film.
+#include "common/FilmFormat.h"
 #include "films/BesideFilm.h"
-#include "films/CueText.h"
-#include "films/FilmFormat.h"
-#include "films/FilmTracks.h"
+#include "media/films/CueText.h"
+#include "media/films/FilmTracks.h"
 
 #include <QtTest>
 

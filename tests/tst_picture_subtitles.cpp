@@ -1,11 +1,11 @@
 // Picture subtitle tracks read as text: the picture made ready for recognition, the trained
 // data chosen for a track's language, the recognised text cleaned up, and films made here with
 // DVD and DVB subtitle tracks read through the film reader, recognised ahead of the film.
-#include "films/FilmReader.h"
-#include "films/pictures/OcrCleanup.h"
-#include "films/pictures/SubtitlePicture.h"
-#include "films/pictures/TextRecogniser.h"
-#include "films/pictures/TrainedData.h"
+#include "media/films/FilmReader.h"
+#include "media/films/pictures/OcrCleanup.h"
+#include "media/films/pictures/SubtitlePicture.h"
+#include "media/films/pictures/TextRecogniser.h"
+#include "media/films/pictures/TrainedData.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"

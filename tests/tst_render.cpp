@@ -8,6 +8,7 @@
 #include "support/TempFiles.h"
 #include "support/TestFilms.h"
 
+#include "media/render/FilmCopy.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/espeak/TtsEngine.h"
 #include "platform/sapi/espeak/VoiceProcess.h"

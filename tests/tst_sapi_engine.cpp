@@ -2,6 +2,7 @@
 #include "support/ChildProcesses.h"
 #include "support/CzechVoice.h"
 #include "support/MemoryAudioDest.h"
+#include "common/Languages.h"
 #include "platform/com/Com.h"
 #include "platform/sapi/CatchUp.h"
 #include "platform/sapi/SpeakableText.h"
@@ -297,7 +298,7 @@ private slots:
         set("LC_ALL", all);
         set("LC_MESSAGES", messages);
         set("LANG", lang);
-        const std::string language = sapi::DesktopLanguage();
+        const std::string language = languages::DesktopLanguage();
         qunsetenv("LC_ALL");
         qunsetenv("LC_MESSAGES");
         qputenv("LANG", saved);

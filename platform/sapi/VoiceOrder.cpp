@@ -1,8 +1,6 @@
 #include "platform/sapi/VoiceOrder.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 namespace sapi {
 
@@ -14,26 +12,6 @@ std::string PrimaryLanguage(const std::string& tag)
 }
 
 } // namespace
-
-std::string DesktopLanguage()
-{
-    std::string locale;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) {
-            locale = value;
-            break;
-        }
-    }
-    // "cs_CZ.UTF-8@euro": the encoding and the modifier say nothing about the language.
-    locale = locale.substr(0, locale.find_first_of(".@"));
-    if (locale == "C" || locale == "POSIX")
-        return {};
-    std::string language;
-    for (char c : locale)
-        language += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return language;
-}
 
 std::vector<EspeakVoice> InDesktopOrder(std::vector<EspeakVoice> voices, const std::string& language)
 {

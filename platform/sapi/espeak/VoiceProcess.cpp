@@ -1,5 +1,6 @@
 #include "platform/sapi/espeak/VoiceProcess.h"
 
+#include "common/Languages.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/VoiceOrder.h"
 
@@ -180,7 +181,7 @@ com::HRESULT VoiceProcess::ListVoices()
         return SAPI_E_NOVOICEPROCESS;
     }
     pipe::Reader reader(answer.body);
-    voices_ = InDesktopOrder(pipe::ReadVoices(reader), DesktopLanguage());
+    voices_ = InDesktopOrder(pipe::ReadVoices(reader), languages::DesktopLanguage());
     return com::S_OK;
 }
 

@@ -1,10 +1,10 @@
-#include "films/FilmReader.h"
+#include "media/films/FilmReader.h"
 
-#include "films/CueText.h"
-#include "films/FilmDemuxer.h"
-#include "films/FilmFormat.h"
-#include "films/pictures/PictureCueText.h"
-#include "films/pictures/ReadAhead.h"
+#include "common/FilmFormat.h"
+#include "media/films/CueText.h"
+#include "media/films/FilmDemuxer.h"
+#include "media/films/pictures/PictureCueText.h"
+#include "media/films/pictures/ReadAhead.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>

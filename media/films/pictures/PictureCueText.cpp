@@ -1,8 +1,8 @@
-#include "films/pictures/PictureCueText.h"
+#include "media/films/pictures/PictureCueText.h"
 
-#include "films/CueText.h"
-#include "films/pictures/SubtitlePicture.h"
-#include "films/pictures/TextRecogniser.h"
+#include "media/films/CueText.h"
+#include "media/films/pictures/SubtitlePicture.h"
+#include "media/films/pictures/TextRecogniser.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

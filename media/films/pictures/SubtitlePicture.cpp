@@ -1,4 +1,4 @@
-#include "films/pictures/SubtitlePicture.h"
+#include "media/films/pictures/SubtitlePicture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

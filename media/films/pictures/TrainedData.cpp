@@ -1,6 +1,6 @@
-#include "films/pictures/TrainedData.h"
+#include "media/films/pictures/TrainedData.h"
 
-#include "films/Languages.h"
+#include "common/Languages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,7 +57,7 @@ std::vector<std::string> InstalledTrainedData(const std::string& folder)
 
 std::string TrainedDataName(std::string_view tag)
 {
-    const std::string code = LanguageCode(tag);
+    const std::string code = languages::LanguageCode(tag);
     for (const auto& [language, data] : DataNamedOtherwise)
         if (code == language)
             return std::string(data);

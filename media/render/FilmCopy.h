@@ -2,9 +2,12 @@
 // audio tracks, the voice alone and the film's sound lowered under the voice.
 #pragma once
 
+#include "films/FilmInput.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,14 +29,15 @@ public:
     virtual void Take(size_t frames, std::vector<int16_t>& out) = 0;
 };
 
-// Copies the film to output (Matroska) with the voice's two tracks tagged with this language,
-// until both the film and the voice have ended; the film's chapters and tags go with it, what
-// Matroska cannot hold is converted (MP4's mov_text subtitles) or left out (data streams) and a
-// transport stream's restarted times are joined up. onBlock is told the film's length after
-// each block of sound. Raises rtl::Exception with the user's message when the film is no plain
-// file of a film's container, cannot be read, has no sound, is the output itself, or the copy
-// cannot be written; rtl::EAbort once cancelled is set.
-void CopyFilm(const std::string& film, const std::string& output, const std::string& language, VoiceFrames& voice,
-              const std::function<void(int64_t filmMs)>& onBlock, const std::atomic<bool>& cancelled);
+// Copies the film, opened and told by filmName, to output (Matroska) with the voice's two tracks
+// tagged with this language, until both the film and the voice have ended; the film's chapters
+// and tags go with it, what Matroska cannot hold is converted (MP4's mov_text subtitles) or left
+// out (data streams) and a transport stream's restarted times are joined up. onBlock is told the
+// film's length after each block of sound. Raises rtl::Exception with the user's message when the
+// film is no film's container, cannot be read, has no sound, or the copy cannot be written;
+// rtl::EAbort once cancelled is set.
+void CopyFilm(std::unique_ptr<films::FilmInput> opened, const std::string& filmName, const std::string& output,
+              const std::string& language, VoiceFrames& voice, const std::function<void(int64_t filmMs)>& onBlock,
+              const std::atomic<bool>& cancelled);
 
 } // namespace render

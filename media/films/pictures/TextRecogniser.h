@@ -1,7 +1,7 @@
 // Tesseract reading a prepared subtitle picture in one language.
 #pragma once
 
-#include "films/pictures/SubtitlePicture.h"
+#include "media/films/pictures/SubtitlePicture.h"
 
 #include <atomic>
 #include <memory>

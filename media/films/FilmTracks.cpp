@@ -1,6 +1,6 @@
-#include "films/FilmTracks.h"
+#include "media/films/FilmTracks.h"
 
-#include "films/Languages.h"
+#include "common/Languages.h"
 
 namespace films {
 
@@ -12,7 +12,7 @@ std::optional<size_t> ChooseTrack(const std::vector<FilmTrack>& tracks, TrackKin
         const FilmTrack& track = tracks[i];
         if (track.Kind != kind)
             continue;
-        if (TagNamesLanguage(track.Language, desktopLanguage))
+        if (languages::TagNamesLanguage(track.Language, desktopLanguage))
             return i;
         if (track.Default && !byDefault)
             byDefault = i;

@@ -1,4 +1,4 @@
-#include "films/FilmFormat.h"
+#include "common/FilmFormat.h"
 
 #include <algorithm>
 #include <cctype>

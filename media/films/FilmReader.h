@@ -6,7 +6,7 @@
 #include "cues/PendingCue.h"
 #include "films/FilmCues.h"
 #include "films/FilmInput.h"
-#include "films/FilmTracks.h"
+#include "media/films/FilmTracks.h"
 
 #include <atomic>
 #include <functional>

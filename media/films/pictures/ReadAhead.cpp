@@ -1,4 +1,4 @@
-#include "films/pictures/ReadAhead.h"
+#include "media/films/pictures/ReadAhead.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "render/Output.h"
+#include "media/render/Output.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -164,11 +164,8 @@ void StopIfCancelled(const std::atomic<bool>& cancelled)
         throw rtl::EAbort();
 }
 
-OutputFile::OutputFile(const std::string& fileName) : name_(fileName)
+OutputFile::OutputFile(const std::string& fileName, const std::string& container) : name_(fileName)
 {
-    const std::string container = ContainerForName(fileName);
-    if (container.empty())
-        throw rtl::Exception("Neznámý druh souboru " + fileName + " (známé jsou .opus, .ogg, .flac, .wav, .mkv)");
     temporary_.emplace(fileName);
     Check(avformat_alloc_output_context2(&context_, nullptr, container.c_str(), temporary_->Path().c_str()),
           "Soubor " + fileName + " nelze vytvořit");

@@ -1,4 +1,4 @@
-#include "films/CueText.h"
+#include "media/films/CueText.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "films/pictures/OcrCleanup.h"
+#include "media/films/pictures/OcrCleanup.h"
 
 #include <clocale>
 #include <cwctype>

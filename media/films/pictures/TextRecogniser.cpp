@@ -1,8 +1,8 @@
-#include "films/pictures/TextRecogniser.h"
+#include "media/films/pictures/TextRecogniser.h"
 
-#include "films/Languages.h"
-#include "films/pictures/OcrCleanup.h"
-#include "films/pictures/TrainedData.h"
+#include "common/Languages.h"
+#include "media/films/pictures/OcrCleanup.h"
+#include "media/films/pictures/TrainedData.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <tesseract/baseapi.h>
@@ -62,7 +62,7 @@ std::unique_ptr<TextRecogniser> RecogniserForTrack(const std::string& trackTag)
 {
     const std::string folder = TrainedDataFolder();
     const std::string name =
-        ClosestTrainedData(trackTag, InstalledTrainedData(folder), DesktopPrimaryLanguage());
+        ClosestTrainedData(trackTag, InstalledTrainedData(folder), languages::DesktopPrimaryLanguage());
     if (name.empty())
         throw rtl::Exception(kNoTrainedData);
     return std::make_unique<TextRecogniser>(folder, name);

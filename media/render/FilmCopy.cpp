@@ -1,9 +1,9 @@
-#include "render/FilmCopy.h"
+#include "media/render/FilmCopy.h"
 
-#include "cues/SubtitleFile.h"
-#include "films/FilmDemuxer.h"
+#include "media/Media.h"
+#include "media/films/FilmDemuxer.h"
+#include "media/render/Output.h"
 #include "platform/rtl/SysUtils.h"
-#include "render/Output.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,7 +18,6 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 namespace render {
 
@@ -73,28 +72,10 @@ struct SwrDeleter {
 };
 using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
 
-// A copy written over its own film would have replaced the film by the time it is whole;
-// whatever name the output gives that file (the same, another path, a link), it is refused.
-void RefuseWritingOverFilm(int film, const std::string& filmName, const std::string& output)
+// The film demuxed as the film reader demuxes films.
+std::unique_ptr<films::FilmDemuxer> OpenFilm(std::unique_ptr<films::FilmInput> film, const std::string& filmName)
 {
-    struct stat read, written;
-    if (::fstat(film, &read) == 0 && ::stat(output.c_str(), &written) == 0 && read.st_dev == written.st_dev &&
-        read.st_ino == written.st_ino)
-        throw rtl::Exception("Kopie filmu nemůže nahradit film: " + output + " je týž soubor jako " + filmName);
-}
-
-// The film opened as subtitles are, a plain file only and never waiting in open() for a FIFO's
-// writer, then demuxed as the film reader demuxes films.
-std::unique_ptr<films::FilmDemuxer> OpenFilm(const std::string& filmName, const std::string& output)
-{
-    cues::SubtitleFile file;
-    try {
-        file.Open(filmName);
-    } catch (const rtl::EInOutError& e) {
-        throw rtl::Exception("Film " + filmName + " nelze otevřít: " + e.Message());
-    }
-    RefuseWritingOverFilm(file.Descriptor(), filmName, output);
-    auto demuxer = std::make_unique<films::FilmDemuxer>(films::FilmInFile(file.Descriptor()));
+    auto demuxer = std::make_unique<films::FilmDemuxer>(std::move(film));
     Check(demuxer->Open(), "Film " + filmName + " nelze otevřít");
     return demuxer;
 }
@@ -330,16 +311,17 @@ struct CopiedStream {
 
 } // namespace
 
-void CopyFilm(const std::string& filmName, const std::string& output, const std::string& language, VoiceFrames& voice,
-              const std::function<void(int64_t filmMs)>& onBlock, const std::atomic<bool>& cancelled)
+void CopyFilm(std::unique_ptr<films::FilmInput> opened, const std::string& filmName, const std::string& output,
+              const std::string& language, VoiceFrames& voice, const std::function<void(int64_t filmMs)>& onBlock,
+              const std::atomic<bool>& cancelled)
 {
-    const std::unique_ptr<films::FilmDemuxer> demuxer = OpenFilm(filmName, output);
+    const std::unique_ptr<films::FilmDemuxer> demuxer = OpenFilm(std::move(opened), filmName);
     AVFormatContext* const input = demuxer->Format();
     const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio < 0)
         throw rtl::Exception("Film " + filmName + " nemá zvuk");
 
-    OutputFile file(output);
+    OutputFile file(output, media::kFilmCopyContainer);
     CopyFilmDescription(*input, *file.Context());
     // The streams there when the film begins; one that appears later (a broadcast adding a
     // language) has no place in the copy, whose tracks are all set before its first packet.

@@ -1,4 +1,4 @@
-#include "films/FilmDemuxer.h"
+#include "media/films/FilmDemuxer.h"
 
 #include <new>
 

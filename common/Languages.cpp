@@ -1,11 +1,13 @@
-#include "films/Languages.h"
+#include "common/Languages.h"
 
-#include "platform/sapi/VoiceOrder.h"
+#include <QLocale>
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
-namespace films {
+namespace languages {
 
 namespace {
 
@@ -76,10 +78,39 @@ bool TagNamesLanguage(std::string_view tag, std::string_view language)
     return !code.empty() && code == LanguageCode(primary);
 }
 
+std::string DesktopLanguage()
+{
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
+    }
+    // "cs_CZ.UTF-8@euro": the encoding and the modifier say nothing about the language.
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    if (locale == "C" || locale == "POSIX")
+        return {};
+    std::string language;
+    for (char c : locale)
+        language += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return language;
+}
+
 std::string DesktopPrimaryLanguage()
 {
-    const std::string language = sapi::DesktopLanguage();
+    const std::string language = DesktopLanguage();
     return language.substr(0, language.find('-'));
 }
 
-} // namespace films
+std::string TrackLanguage(const std::string& voiceLanguage)
+{
+    const QString primary = QString::fromStdString(voiceLanguage.substr(0, voiceLanguage.find('-')));
+    const QLocale::Language language = QLocale::codeToLanguage(primary);
+    if (primary.isEmpty() || language == QLocale::AnyLanguage)
+        return "und";
+    return QLocale::languageToCode(language, QLocale::ISO639Part2B).toStdString();
+}
+
+} // namespace languages

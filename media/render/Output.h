@@ -3,8 +3,6 @@
 // frames come, through FFmpeg's libraries.
 #pragma once
 
-#include "render/OutputName.h"
-
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -61,8 +59,8 @@ private:
 
 class OutputFile {
 public:
-    // Raises when the folder cannot be written to.
-    explicit OutputFile(const std::string& fileName);
+    // In FFmpeg's format of that name; raises when the folder cannot be written to.
+    OutputFile(const std::string& fileName, const std::string& container);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
