@@ -4,12 +4,10 @@
 #include "ducking/LoopWaker.h"
 
 #include <pulse/ext-stream-restore.h>
-#include <pulse/mainloop-signal.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -140,7 +138,6 @@ struct FilmDucker::Impl {
     bool restoreWanted = false;
     bool restored = false;
     bool quit = false;
-    bool signalsWanted = false;
 
     // The ducker's own thread only.
     pa_mainloop* loop = nullptr;
@@ -159,9 +156,6 @@ struct FilmDucker::Impl {
     std::vector<std::pair<std::string, DuckRecord>> leftBehind;
     bool streamsListed = false; // every stream the server had at connection is known
     bool recordChanged = false;
-    bool signalsOn = false;
-    int signalled = 0;
-    Clock::time_point signalDeadline{};
     bool toldNoServer = false, toldUnchangeable = false;
     const std::string host = HostName();
     std::thread thread;
@@ -191,14 +185,13 @@ struct FilmDucker::Impl {
     static void EntryRead(pa_context*, const pa_ext_stream_restore_info* info, int eol, void* self);
     static void Event(pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self);
     static void VolumeSet(pa_context*, int success, void* op);
-    static void Signalled(pa_mainloop_api*, pa_signal_event*, int signal, void* self);
 };
 
 void FilmDucker::Impl::Run()
 {
     for (;;) {
         uint32_t player;
-        bool enabled, restoring, wantSignals;
+        bool enabled, restoring;
         Clock::time_point until;
         {
             std::lock_guard lock(mutex);
@@ -208,12 +201,6 @@ void FilmDucker::Impl::Run()
             enabled = this->enabled;
             restoring = restoreWanted;
             until = heardUntil;
-            wantSignals = signalsWanted && !signalsOn;
-        }
-        if (wantSignals && pa_signal_init(pa_mainloop_get_api(loop)) == 0) {
-            signalsOn = true;
-            pa_signal_new(SIGTERM, &Impl::Signalled, this);
-            pa_signal_new(SIGINT, &Impl::Signalled, this);
         }
         if (lost)
             Drop();
@@ -222,15 +209,10 @@ void FilmDucker::Impl::Run()
             Connect();
 
         Clock::time_point next;
-        if (restoring || signalled) {
+        if (restoring) {
             RestoreAll();
             next = now + level.Shape().step;
-            if (InFlight() == 0 || (signalled && now >= signalDeadline)) {
-                if (signalled) {
-                    // Ended by the signal as it would have been without us.
-                    std::signal(signalled, SIG_DFL);
-                    std::raise(signalled);
-                }
+            if (InFlight() == 0) {
                 std::lock_guard lock(mutex);
                 restored = true;
                 changed.notify_all();
@@ -253,8 +235,6 @@ void FilmDucker::Impl::Run()
             break;
     }
     Drop();
-    if (signalsOn)
-        pa_signal_done();
 }
 
 void FilmDucker::Impl::Connect()
@@ -649,13 +629,6 @@ void FilmDucker::Impl::SaveRecord()
     WriteRecord(folder, record);
 }
 
-void FilmDucker::Impl::Signalled(pa_mainloop_api*, pa_signal_event*, int signal, void* self)
-{
-    auto* impl = static_cast<Impl*>(self);
-    impl->signalled = signal;
-    impl->signalDeadline = Clock::now() + std::chrono::seconds(1);
-}
-
 FilmDucker::FilmDucker(std::string recordFolder, DuckShape shape)
     : impl_(std::make_unique<Impl>(std::move(recordFolder), shape))
 {
@@ -702,15 +675,6 @@ void FilmDucker::VoiceHeardUntil(Clock::time_point until)
     {
         std::lock_guard lock(impl_->mutex);
         impl_->heardUntil = until;
-    }
-    impl_->waker->Wake();
-}
-
-void FilmDucker::EndOnSignals()
-{
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->signalsWanted = true;
     }
     impl_->waker->Wake();
 }
