@@ -3,7 +3,7 @@
 #include "ducking/DuckingSetting.h"
 #include "ducking/FilmDucker.h"
 #include "platform/sapi/VoiceHeard.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/win32/Windows.h"
 #include "player/PlayerLink.h"
 
