@@ -13,25 +13,25 @@ namespace ui {
 
 namespace {
 
-// A handler may do next to nothing: it tells the signal's number to a thread of the program's,
-// which puts the film back.
-int toldSignal = -1;
+// A handler may do next to nothing: it writes the signal's number into a pipe whose other end a
+// thread of the program's waits on, which puts the film back.
+int handlerEnd = -1;
 
 void Tell(int signal)
 {
     const int savedErrno = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = write(toldSignal, &number, 1);
+    [[maybe_unused]] const ssize_t written = write(handlerEnd, &number, 1);
     errno = savedErrno;
 }
 
-void EndWhenTold(int told)
+void EndWhenTold(int threadEnd)
 {
     unsigned char number = 0;
-    ssize_t read = 0;
-    while ((read = ::read(told, &number, 1)) < 0 && errno == EINTR) {
+    ssize_t got = 0;
+    while ((got = read(threadEnd, &number, 1)) < 0 && errno == EINTR) {
     }
-    if (read != 1)
+    if (got != 1)
         return;
     ducking::PutBack();
     // Ended by the signal as it would have been without the handler.
@@ -43,11 +43,11 @@ void EndWhenTold(int told)
 
 void EndOnSignals()
 {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
         return;
-    toldSignal = pipeEnds[1];
-    std::thread(EndWhenTold, pipeEnds[0]).detach();
+    handlerEnd = ends[1];
+    std::thread(EndWhenTold, ends[0]).detach();
     struct sigaction handler = {};
     handler.sa_handler = Tell;
     handler.sa_flags = SA_RESTART;
