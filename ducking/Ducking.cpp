@@ -3,12 +3,13 @@
 #include "ducking/DuckingSetting.h"
 #include "ducking/FilmDucker.h"
 #include "platform/sapi/VoiceHeard.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/win32/Windows.h"
 #include "player/PlayerLink.h"
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace ducking {
 
@@ -28,6 +29,13 @@ Running*& TheRunning()
 {
     static Running* running = nullptr;
     return running;
+}
+
+// Held while the running ducker is set, taken away or used from another thread than the UI's.
+std::mutex& RunningLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 std::string RecordFolder()
@@ -52,13 +60,13 @@ void Start()
     auto* running = new Running;
     running->ducker = std::make_unique<FilmDucker>(RecordFolder());
     running->ducker->SetEnabled(Wanted());
-    running->ducker->EndOnSignals();
     FilmDucker* ducker = running->ducker.get();
     FollowPlayer(*ducker);
     running->follow = std::make_unique<vcl::TTimer>(nullptr, kFollowPlayerMs);
     running->follow->OnTimer = [ducker] { FollowPlayer(*ducker); };
     running->follow->SetEnabled(true);
     sapi::SetVoiceHeardHandler([ducker](sapi::VoiceClock::time_point until) { ducker->VoiceHeardUntil(until); });
+    std::lock_guard lock(RunningLock());
     TheRunning() = running;
 }
 
@@ -79,11 +87,21 @@ void End()
     Running* running = TheRunning();
     if (!running)
         return;
-    TheRunning() = nullptr;
+    {
+        std::lock_guard lock(RunningLock());
+        TheRunning() = nullptr;
+    }
     sapi::SetVoiceHeardHandler({});
     running->follow.reset();
     running->ducker->Restore(kEndBound);
     delete running;
+}
+
+void PutBack()
+{
+    std::lock_guard lock(RunningLock());
+    if (Running* running = TheRunning())
+        running->ducker->Restore(kEndBound);
 }
 
 } // namespace ducking

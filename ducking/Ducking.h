@@ -12,5 +12,8 @@ bool Wanted();
 void SetWanted(bool wanted);
 // Puts the film back and stops; the program's end.
 void End();
+// Any thread: puts the film back at once and lowers it no more, waiting as long as End does; the
+// program's end by a signal.
+void PutBack();
 
 } // namespace ducking

@@ -34,11 +34,8 @@ public:
     void SetEnabled(bool enabled);
     // Any thread, returns at once: the voice is heard until then (see sapi::VoiceHeardUntil).
     void VoiceHeardUntil(Clock::time_point until);
-    // SIGTERM and SIGINT put the film back before the process ends by the signal as it would
-    // have. For one ducker of the process.
-    void EndOnSignals();
-    // Puts every lowered stream back to the user's level at once, waits at most `bound` for the
-    // server to take it, and lowers nothing from then on.
+    // Any thread: puts every lowered stream back to the user's level at once, waits at most
+    // `bound` for the server to take it, and lowers nothing from then on.
     void Restore(std::chrono::milliseconds bound);
 
     struct Impl;

@@ -1,7 +1,7 @@
 #include "films/BesideFilm.h"
 
 #include "common/Languages.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/win32/MprisWindow.h"
 
 #include <algorithm>

@@ -5,7 +5,8 @@
 
 #include "platform/com/Com.h"
 #include "platform/sapi/VoiceSettings.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 
 #include <string>
 

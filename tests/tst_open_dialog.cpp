@@ -1,6 +1,6 @@
 // The file-open dialog: it offers the name chosen last, a name typed over it is the one chosen,
 // and a name in the program's code page is listed, typed and offered as it reads.
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
 #include "support/FileDialogAnswer.h"
 #include "support/TempFiles.h"
 #include "support/TestMain.h"

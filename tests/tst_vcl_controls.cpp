@@ -4,8 +4,9 @@
 // preview with the repeats of a held Ctrl; the window's announcements to screen readers.
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/ScreenReaders.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TrackBar.h"
 #include "support/TestMain.h"
 

@@ -3,9 +3,12 @@
 
 #include "cues/PendingCue.h"
 #include "cues/SubtitleFile.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StaticControls.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TrackBar.h"
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // The About box: the program's name, version and copyright, shown from the Help menu.
 #pragma once
 
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/StaticControls.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace ui {
 

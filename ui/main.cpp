@@ -3,6 +3,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/win32/MprisWindow.h"
 #include "render/CommandLine.h"
+#include "ui/EndingSignals.h"
 #include "ui/Program.h"
 
 int main(int argc, char** argv)
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     if (render::WantsCommandLine(argc, argv))
         return render::RunCommandLine(argc, argv);
     vcl::TApplication app(argc, argv);
+    ui::EndOnSignals();
     const bool comReady = com::Succeeded(com::CoInitialize(nullptr));
     sapi::RegisterSpeechEngine();
     win32::RegisterMprisPlayerWindows();

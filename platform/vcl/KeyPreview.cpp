@@ -1,7 +1,7 @@
 // The form's key preview: an application-wide event filter that hands every key going down in the
 // form to the form's handler before the control with the focus receives it.
 #include "platform/vcl/Application.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 // Alt with it opens a menu on the bar, the key alone picks an item in an open menu.
 #pragma once
 
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 
 #include <QAction>
 #include <QKeySequence>

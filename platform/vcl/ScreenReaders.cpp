@@ -1,6 +1,7 @@
 #include "platform/vcl/ScreenReaders.h"
 
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
