@@ -7,7 +7,7 @@
 #include "films/FilmReader.h"
 #include "films/pictures/SubtitlePicture.h"
 #include "films/pictures/TextRecogniser.h"
-#include "support/PictureSubtitleFilm.h"
+#include "support/films/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
 
 #include <QGuiApplication>

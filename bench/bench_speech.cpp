@@ -7,10 +7,10 @@
 #include "platform/sapi/SpeechEngine.h"
 #include "platform/sapi/VoiceProcess.h"
 #include "speech/Speech.h"
-#include "support/ChildProcesses.h"
-#include "support/MemoryAudioDest.h"
-#include "support/PrivateBus.h"
-#include "support/PulseServer.h"
+#include "support/services/ChildProcesses.h"
+#include "support/doubles/MemoryAudioDest.h"
+#include "support/services/PrivateBus.h"
+#include "support/services/PulseServer.h"
 
 #include <QCoreApplication>
 

@@ -5,9 +5,9 @@
 #include "support/TestMain.h"
 
 #include "player/PlayerLink.h"
-#include "support/ChildProcesses.h"
-#include "support/PulseServer.h"
-#include "support/XServer.h"
+#include "support/services/ChildProcesses.h"
+#include "support/services/PulseServer.h"
+#include "support/services/XServer.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

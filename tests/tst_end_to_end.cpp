@@ -6,7 +6,7 @@
 // the end: exit code 0 and, in a sanitizer build, no report from the program or its synthesis
 // process (leaks are reported as they end).
 #include "support/TestMain.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include "platform/rtl/CodePage.h"
 

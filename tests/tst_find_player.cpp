@@ -1,7 +1,7 @@
 // Finding or starting the player at start-up, with scripted player windows and a player program
 // of the test's own put where the program looks for one.
 #include "support/MessageBoxWatcher.h"
-#include "support/ScriptedPlayer.h"
+#include "support/doubles/ScriptedPlayer.h"
 #include "support/TestMain.h"
 
 #include "platform/rtl/SysUtils.h"

@@ -2,9 +2,9 @@
 // reaches them, in order, and not before; a film's own track is heard the same way, and the
 // file beside the film mpv plays is the one the dialog offers.
 #include "support/FileDialogAnswer.h"
-#include "support/LiveRig.h"
-#include "support/PictureSubtitleFilm.h"
-#include "support/TestFilms.h"
+#include "support/services/LiveRig.h"
+#include "support/films/PictureSubtitleFilm.h"
+#include "support/films/TestFilms.h"
 #include "support/TestMain.h"
 
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "platform/vcl/Appearance.h"
 #include "player/PlayerLink.h"
 #include "support/MessageBoxWatcher.h"
-#include "support/RecordingManual.h"
+#include "support/doubles/RecordingManual.h"
 #include "support/TestMain.h"
 #include "support/WindowTest.h"
 #include "ui/Program.h"

@@ -1,9 +1,9 @@
 // The built program maps FFmpeg and Tesseract only once something needs them: started with its
 // window and a voice chosen, none of their libraries is in the process; a film chosen as the
 // subtitles loads them, and the film's line is heard when due.
-#include "support/TestFilms.h"
+#include "support/films/TestFilms.h"
 #include "support/TestMain.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The player link against a real MPRIS player (mpv with mpv-mpris) on a private session bus.
 // Each test function starts its own player and finds it as the program does at start-up.
-#include "support/MpvPlayer.h"
+#include "support/services/MpvPlayer.h"
 #include "support/TestMain.h"
 
 #include "platform/win32/MprisWindow.h"

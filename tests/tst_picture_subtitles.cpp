@@ -7,9 +7,9 @@
 #include "films/pictures/TextRecogniser.h"
 #include "films/pictures/TrainedData.h"
 #include "platform/rtl/SysUtils.h"
-#include "support/PictureSubtitleFilm.h"
+#include "support/films/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
-#include "support/TestFilms.h"
+#include "support/films/TestFilms.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // players in their fixed order, then any other player, web browsers and music players last, the
 // first name in sorted order among equals. Stand-in players on a private bus, each reporting a
 // position of its own, tell which one the window addresses.
-#include "support/MprisDouble.h"
+#include "support/doubles/MprisDouble.h"
 #include "support/TestMain.h"
 
 #include "platform/win32/MprisWindow.h"

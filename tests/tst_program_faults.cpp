@@ -3,7 +3,7 @@
 // during the film, the player frozen for a while. Each fault is told in one error box, speech
 // comes back, and the program ends from its menu with exit code 0.
 #include "support/TestMain.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include <QFile>
 #include <QTemporaryDir>

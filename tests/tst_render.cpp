@@ -4,9 +4,9 @@
 // with chapters, never over the film), the command line's answers, and that a rendering that
 // stops, is ended by a signal or finds no media module, leaves nothing under the chosen name;
 // the output's mode.
-#include "support/MediaProbe.h"
+#include "support/films/MediaProbe.h"
 #include "support/TempFiles.h"
-#include "support/TestFilms.h"
+#include "support/films/TestFilms.h"
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/TtsEngine.h"

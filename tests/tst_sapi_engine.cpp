@@ -1,7 +1,7 @@
 // The real speech engine, espeak-ng, speaking into an in-memory audio destination.
-#include "support/ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 #include "support/CzechVoice.h"
-#include "support/MemoryAudioDest.h"
+#include "support/doubles/MemoryAudioDest.h"
 #include "platform/com/Com.h"
 #include "platform/sapi/CatchUp.h"
 #include "platform/sapi/SpeakableText.h"

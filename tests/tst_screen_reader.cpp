@@ -8,10 +8,10 @@
 // The reader is a Python script on libatspi rather than AT-SPI's D-Bus calls made from here:
 // libatspi is what Orca itself reads through, so names, roles and relations are checked as the
 // screen reader really gets them, including what libatspi adds or hides.
-#include "support/RecordingManual.h"
-#include "support/ScreenReader.h"
+#include "support/doubles/RecordingManual.h"
+#include "support/services/ScreenReader.h"
 #include "support/TestMain.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include <QFile>
 #include <QJsonDocument>

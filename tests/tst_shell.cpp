@@ -4,7 +4,7 @@
 
 #include "platform/win32/Windows.h"
 #include "support/MessageBoxWatcher.h"
-#include "support/RecordingManual.h"
+#include "support/doubles/RecordingManual.h"
 #include "ui/Unit1.h"
 
 #include <QDir>

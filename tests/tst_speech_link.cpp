@@ -5,8 +5,8 @@
 #include "speech/Speech.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
-#include "support/RecordingEngine.h"
-#include "support/RecordingVoice.h"
+#include "support/doubles/RecordingEngine.h"
+#include "support/doubles/RecordingVoice.h"
 #include "ui/Unit1.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "CzechVoice.h"
+#include "support/CzechVoice.h"
 
 #include <cstring>
 #include <thread>

@@ -1,7 +1,7 @@
 // The real speech engine's Czech voice, speaking into an in-memory audio destination of its own.
 #pragma once
 
-#include "MemoryAudioDest.h"
+#include "support/doubles/MemoryAudioDest.h"
 #include "speech/Speech.h"
 
 #include <string>

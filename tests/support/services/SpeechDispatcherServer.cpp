@@ -1,6 +1,6 @@
-#include "SpeechDispatcherServer.h"
+#include "support/services/SpeechDispatcherServer.h"
 
-#include "ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 
 #include <QDir>
 #include <QFile>

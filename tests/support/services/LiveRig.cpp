@@ -1,4 +1,4 @@
-#include "support/LiveRig.h"
+#include "support/services/LiveRig.h"
 
 #include "platform/sapi/SpeechEngine.h"
 #include "platform/vcl/Application.h"

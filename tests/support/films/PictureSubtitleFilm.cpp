@@ -1,4 +1,4 @@
-#include "PictureSubtitleFilm.h"
+#include "support/films/PictureSubtitleFilm.h"
 
 #include "cues/SubtitleFormats.h"
 

@@ -1,7 +1,7 @@
-#include "MpvPlayer.h"
+#include "support/services/MpvPlayer.h"
 
-#include "BusQueries.h"
-#include "ChildProcesses.h"
+#include "support/services/BusQueries.h"
+#include "support/services/ChildProcesses.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

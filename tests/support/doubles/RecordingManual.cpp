@@ -1,4 +1,4 @@
-#include "support/RecordingManual.h"
+#include "support/doubles/RecordingManual.h"
 
 #include "ui/Unit1.h"
 

@@ -1,4 +1,4 @@
-#include "support/TestFilms.h"
+#include "support/films/TestFilms.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "PulseServer.h"
+#include "support/services/PulseServer.h"
 
-#include "ChildProcesses.h"
-#include "PrivateBus.h"
+#include "support/services/ChildProcesses.h"
+#include "support/services/PrivateBus.h"
 
 #include <QFile>
 #include <QFileInfo>
