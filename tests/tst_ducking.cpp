@@ -38,7 +38,7 @@ const char* const kLongLine =
 
 } // namespace
 
-class TestDucking : public QObject {
+class DuckingTest : public QObject {
     Q_OBJECT
 
     testsupport::PulseServer sound_;
@@ -303,5 +303,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestDucking)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(DuckingTest)
 #include "tst_ducking.moc"

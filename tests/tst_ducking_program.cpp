@@ -22,7 +22,7 @@ constexpr int kBoundMs = 20000;
 
 } // namespace
 
-class TestDuckingProgram : public QObject {
+class DuckingProgramTest : public QObject {
     Q_OBJECT
 
     UserFolders folder_;
@@ -107,5 +107,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestDuckingProgram)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(DuckingProgramTest)
 #include "tst_ducking_program.moc"

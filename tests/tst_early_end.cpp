@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-class TestEarlyEnd : public QObject {
+class EarlyEndTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -69,5 +69,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestEarlyEnd)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(EarlyEndTest)
 #include "tst_early_end.moc"

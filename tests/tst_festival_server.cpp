@@ -65,7 +65,7 @@ sys.stdout.write(got.decode("latin-1"))
 
 } // namespace
 
-class TestFestivalServer : public QObject {
+class FestivalServerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -147,6 +147,6 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestFestivalServer)
+KAVENOR_TEST_MAIN(FestivalServerTest)
 
 #include "tst_festival_server.moc"

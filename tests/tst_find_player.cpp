@@ -60,7 +60,7 @@ private:
 
 Q_DECLARE_METATYPE(Program)
 
-class TestFindPlayer : public QObject {
+class FindPlayerTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -214,5 +214,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestFindPlayer)
+KAVENOR_TEST_MAIN(FindPlayerTest)
 #include "tst_find_player.moc"

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-class TestMediaOnDemand : public QObject {
+class MediaOnDemandTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -56,5 +56,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestMediaOnDemand)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(MediaOnDemandTest)
 #include "tst_media_on_demand.moc"

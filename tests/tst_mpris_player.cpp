@@ -16,7 +16,7 @@
 
 using namespace player;
 
-class TestMprisPlayer : public QObject {
+class MprisPlayerTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -180,5 +180,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestMprisPlayer)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(MprisPlayerTest)
 #include "tst_mpris_player.moc"

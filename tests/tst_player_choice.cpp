@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class TestPlayerChoice : public QObject {
+class PlayerChoiceTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,5 +66,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestPlayerChoice)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(PlayerChoiceTest)
 #include "tst_player_choice.moc"

@@ -17,7 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
-class TestProgramEnd : public QObject {
+class ProgramEndTest : public QObject {
     Q_OBJECT
 
     XServer xserver_;
@@ -121,5 +121,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestProgramEnd)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(ProgramEndTest)
 #include "tst_program_end.moc"

@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-class TestProgramFaults : public QObject {
+class ProgramFaultsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -69,5 +69,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestProgramFaults)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(ProgramFaultsTest)
 #include "tst_program_faults.moc"

@@ -218,7 +218,7 @@ const std::string kSentence1250 = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\x
 
 const std::string kLongText = "Tohle je dlouhá věta, která by trvala několik sekund, kdyby ji nikdo nepřerušil.";
 
-class TestSapiEngine : public QObject {
+class SapiEngineTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -900,6 +900,6 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestSapiEngine)
+KAVENOR_TEST_MAIN(SapiEngineTest)
 
 #include "tst_sapi_engine.moc"

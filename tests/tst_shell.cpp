@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class TestShell : public QObject {
+class ShellTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -193,5 +193,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestShell)
+KAVENOR_TEST_MAIN(ShellTest)
 #include "tst_shell.moc"

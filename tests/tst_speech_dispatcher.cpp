@@ -51,7 +51,7 @@ const QString kServiceGone = QStringLiteral("Speech Dispatcher has gone: speech 
 
 } // namespace
 
-class TestSpeechDispatcher : public QObject {
+class SpeechDispatcherTest : public QObject {
     Q_OBJECT
 
     testsupport::PulseServer sound_;
@@ -512,6 +512,6 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestSpeechDispatcher)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(SpeechDispatcherTest)
 
 #include "tst_speech_dispatcher.moc"
