@@ -11,7 +11,6 @@
 #include "support/TempFiles.h"
 #include "support/films/TestFilms.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -496,11 +495,8 @@ void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()
     const std::string text = files.Write("text.srt", "1\n00:00:03,000 --> 00:00:04,000\nText.\n");
     const std::string film = files.Path("film.mkv");
     // The picture track comes first and in the desktop's language: the text track is still read.
-    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(pictures), "-i",
-                                          QString::fromStdString(text), "-map", "0", "-map", "1", "-c",
-                                          "copy", "-metadata:s:s:1", "language=eng",
-                                          QString::fromStdString(film)}),
-             0);
+    QVERIFY(RunFfmpeg({"-i", QString::fromStdString(pictures), "-i", QString::fromStdString(text), "-map", "0",
+                       "-map", "1", "-c", "copy", "-metadata:s:s:1", "language=eng", QString::fromStdString(film)}));
     const auto reader = OpenFilm(film);
     QVERIFY(reader);
     QCOMPARE(reader->Tracks().size(), size_t(2));
