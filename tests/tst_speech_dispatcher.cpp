@@ -445,9 +445,8 @@ private slots:
         const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
         QTemporaryDir config;
         QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("speech-dispatcher"))));
-        QFile conf(config.filePath(QStringLiteral("speech-dispatcher/speechd.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly) && conf.write("DisableAutoSpawn\n") > 0);
-        conf.close();
+        QVERIFY(testsupport::WriteFile(config.filePath(QStringLiteral("speech-dispatcher/speechd.conf")),
+                                       "DisableAutoSpawn\n"));
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         const auto restore = qScopeGuard([savedConfig] {
             if (savedConfig.isNull())

@@ -1,6 +1,16 @@
 #include "support/TempFiles.h"
 
+#include <QFile>
+
 #include <fstream>
+
+bool testsupport::WriteFile(const QString& path, const QByteArray& bytes, bool executable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
 
 std::string TempFiles::Write(const std::string& name, const std::string& bytes)
 {

@@ -1,4 +1,5 @@
 #include "support/films/TestFilms.h"
+#include "support/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +25,6 @@ const char* const SlovakAss =
     "Dialogue: 0,0:00:01.50,0:00:02.50,Default,,0,0,0,,{\\i1}Jeden{\\i0}, dva\n"
     "Dialogue: 0,0:00:03.00,0:00:03.90,Default,,0,0,0,,Dva\\Nriadky\n"
     "Dialogue: 0,0:00:05.00,0:00:05.80,Default,,0,0,0,,{\\p1}m 0 0 l 10 0 10 10{\\p0}Tri\n";
-
-bool Write(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
 
 } // namespace
 
@@ -68,7 +62,7 @@ QString MakeTestFilm(const QString& folder, const QString& name, int seconds,
         QString file = QString::fromStdString(tracks[i].file);
         if (file.isEmpty()) {
             file = dir.filePath(QStringLiteral("track%1.%2").arg(i).arg(QString::fromStdString(tracks[i].format)));
-            if (!Write(file, tracks[i].content))
+            if (!testsupport::WriteFile(file, QByteArray::fromStdString(tracks[i].content)))
                 return {};
         }
         args << "-i" << file;
