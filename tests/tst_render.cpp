@@ -4,6 +4,7 @@
 // with chapters, never over the film), the command line's answers, and that a rendering that
 // stops, is ended by a signal or finds no media module, leaves nothing under the chosen name;
 // the output's mode.
+#include "support/CzechVoice.h"
 #include "support/films/MediaProbe.h"
 #include "support/TempFiles.h"
 #include "support/films/TestFilms.h"
@@ -39,18 +40,6 @@ const std::vector<render::Cue> kDense = {
     {1500, "Třetí věta se přidává k frontě, než ty dvě doznějí"},
     {2000, "Čtvrtá věta zase čeká na svou chvíli"},
     {2500, "Pátá věta končí celou výměnu"}};
-
-// espeak-ng's Czech voice, or empty when it is not installed.
-render::Voice CzechVoice()
-{
-    sapi::VoiceProcess process;
-    if (com::Failed(process.Start()))
-        return {};
-    for (const sapi::EspeakVoice& v : process.Voices())
-        if (v.language == "cs")
-            return {v.identifier, v.language, {}};
-    return {};
-}
 
 // The steps' films need a picture stream, not a picture to look at.
 QStringList Picture(int seconds)
@@ -159,7 +148,8 @@ class RenderTest : public QObject {
 private slots:
     void init()
     {
-        voice_ = CzechVoice();
+        const sapi::EspeakVoice czech = CzechEspeakVoice();
+        voice_ = {czech.identifier, czech.language, {}};
         if (voice_.identifier.empty())
             QSKIP("espeak-ng has no Czech voice here");
     }
