@@ -6,8 +6,8 @@
 #include "platform/vcl/Application.h"
 #include "player/PlayerLink.h"
 #include "speech/TTSVar.h"
-#include "support/RecordingVoice.h"
-#include "support/ScriptedPlayer.h"
+#include "support/doubles/RecordingVoice.h"
+#include "support/doubles/ScriptedPlayer.h"
 #include "support/TempFiles.h"
 #include "ui/Unit1.h"
 

@@ -4,10 +4,10 @@
 // (negative when it got there before the voice was heard), and from the voice's last sound to the
 // stream back at the user's level. The stream's level is timed by the server's change events.
 #include "Figures.h"
-#include "support/MpvPlayer.h"
-#include "support/PrivateBus.h"
-#include "support/PulseServer.h"
-#include "support/SinkInputs.h"
+#include "support/services/MpvPlayer.h"
+#include "support/services/PrivateBus.h"
+#include "support/services/PulseServer.h"
+#include "support/services/SinkInputs.h"
 #include "support/UserFolders.h"
 #include "support/WindowVoice.h"
 

@@ -11,12 +11,12 @@
 //   from the player's answer to the first sound (synthesis and the sound path);
 // - Ctrl to silence;
 // - processor and memory while waiting between lines.
-#include "support/ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 #include "Figures.h"
-#include "support/PrivateBus.h"
-#include "support/ScreenReader.h"
-#include "support/UserSession.h"
-#include "support/XServer.h"
+#include "support/services/PrivateBus.h"
+#include "support/services/ScreenReader.h"
+#include "support/services/UserSession.h"
+#include "support/services/XServer.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -6,9 +6,9 @@
 #include "platform/com/Com.h"
 #include "platform/sapi/SpeechEngine.h"
 #include "speech/Speech.h"
-#include "support/PrivateBus.h"
-#include "support/PulseServer.h"
-#include "support/SpeechDispatcherServer.h"
+#include "support/services/PrivateBus.h"
+#include "support/services/PulseServer.h"
+#include "support/services/SpeechDispatcherServer.h"
 
 #include <QCoreApplication>
 

@@ -12,7 +12,7 @@
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"
 #include "player/PlayerLink.h"
-#include "support/ScriptedPlayer.h"
+#include "support/doubles/ScriptedPlayer.h"
 #include "ui/Unit1.h"
 
 #include <QDir>

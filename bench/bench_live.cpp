@@ -1,8 +1,8 @@
 // The program on real parts: how long after a subtitle line falls due on mpv's clock its first
 // sound reaches the PulseAudio sink. Includes the 100 ms tick, synthesis and the sound path.
 #include "Figures.h"
-#include "support/LiveRig.h"
-#include "support/PrivateBus.h"
+#include "support/services/LiveRig.h"
+#include "support/services/PrivateBus.h"
 
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"

@@ -7,7 +7,7 @@
 #include "media/films/FilmReader.h"
 #include "media/films/pictures/SubtitlePicture.h"
 #include "media/films/pictures/TextRecogniser.h"
-#include "support/PictureSubtitleFilm.h"
+#include "support/films/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
 
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 // player (stopped with SIGSTOP) costs the window: the longest the event loop goes without
 // turning while the tick runs and while Start's player calls wait, and how long they wait.
 #include "Figures.h"
-#include "support/MpvPlayer.h"
-#include "support/PrivateBus.h"
+#include "support/services/MpvPlayer.h"
+#include "support/services/PrivateBus.h"
 
 #include "platform/win32/MprisWindow.h"
 #include "player/PlayerLink.h"

@@ -9,10 +9,10 @@
 // the bench runs its VLC part again as the unprivileged user nobody (setpriv), with a bus and a
 // sound server of its own. Usage: bench_player_clock [mpv|vlc]
 #include "Figures.h"
-#include "support/ChildProcesses.h"
-#include "support/MpvPlayer.h"
-#include "support/PrivateBus.h"
-#include "support/PulseServer.h"
+#include "support/services/ChildProcesses.h"
+#include "support/services/MpvPlayer.h"
+#include "support/services/PrivateBus.h"
+#include "support/services/PulseServer.h"
 
 #include "platform/win32/MprisWindow.h"
 #include "player/PlayerLink.h"

@@ -9,6 +9,7 @@
 // quick exchange of lines 0.8 seconds apart every few minutes, which the voice catches up on.
 #include "platform/sapi/espeak/VoiceProcess.h"
 #include "render/Render.h"
+#include "support/CzechVoice.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -107,17 +108,10 @@ int main()
 {
     // The generated film's Opus sound makes FFmpeg warn of its first packet's timestamps.
     av_log_set_level(AV_LOG_ERROR);
-    render::Voice voice;
-    {
-        sapi::VoiceProcess process;
-        if (com::Failed(process.Start()))
-            return std::puts("no synthesis process"), 1;
-        for (const sapi::EspeakVoice& v : process.Voices())
-            if (v.language == "cs")
-                voice = {v.identifier, v.language, {}};
-    }
-    if (voice.identifier.empty())
-        return std::puts("espeak-ng has no Czech voice"), 1;
+    const sapi::EspeakVoice czech = testsupport::CzechEspeakVoice();
+    if (czech.identifier.empty())
+        return std::puts("no synthesis process, or espeak-ng has no Czech voice"), 1;
+    const render::Voice voice{czech.identifier, czech.language, {}};
     QTemporaryDir folder;
     std::printf("%-10s %-6s %-9s %6s %9s %9s %10s %14s %16s\n", "film", "lines", "output", "procs", "seconds",
                 "x real", "ok", "peak RSS (KB)", "voice proc (KB)");

@@ -7,10 +7,11 @@
 #include "platform/sapi/SpeechEngine.h"
 #include "platform/sapi/espeak/VoiceProcess.h"
 #include "speech/Speech.h"
-#include "support/ChildProcesses.h"
-#include "support/MemoryAudioDest.h"
-#include "support/PrivateBus.h"
-#include "support/PulseServer.h"
+#include "support/CzechVoice.h"
+#include "support/services/ChildProcesses.h"
+#include "support/doubles/MemoryAudioDest.h"
+#include "support/services/PrivateBus.h"
+#include "support/services/PulseServer.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,7 @@ using bench::Clock;
 using bench::Ms;
 using bench::Print;
 using testsupport::MemoryAudioDest;
+using testsupport::SelectCzech;
 using testsupport::MonitorRecorder;
 
 namespace {
@@ -46,18 +48,6 @@ size_t ListAll(ITTSEnumA* voices)
     while (com::OleCheck(voices->Next(1, &mode, &fetched)) == com::S_OK && fetched == 1)
         ++n;
     return n;
-}
-
-com::ComPtr<ITTSCentralA> SelectCzech(ITTSEnumA* voices, IUnknown* audio)
-{
-    com::OleCheck(voices->Reset());
-    TTSMODEINFOA mode;
-    ULONG fetched = 0;
-    com::ComPtr<ITTSCentralA> central;
-    while (com::OleCheck(voices->Next(1, &mode, &fetched)) == com::S_OK && fetched == 1)
-        if (std::string(mode.szModeName) == "Czech")
-            com::OleCheck(voices->Select(mode.gModeID, central.Put(), audio));
-    return central;
 }
 
 void Speak(ITTSCentralA* central, const std::string& text)

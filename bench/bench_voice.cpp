@@ -7,7 +7,7 @@
 #include "platform/vcl/Application.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
-#include "support/PulseServer.h"
+#include "support/services/PulseServer.h"
 #include "ui/Unit1.h"
 
 #include <QtTest>

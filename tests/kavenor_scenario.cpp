@@ -11,9 +11,9 @@
 // Either way the scenario names the sound server's clients that played while lines were heard.
 //
 // The program starts in FOLDER. Exit code 0 when every line was heard.
-#include "support/PrivateBus.h"
-#include "support/SpeechDispatcherServer.h"
-#include "support/UserSession.h"
+#include "support/services/PrivateBus.h"
+#include "support/services/SpeechDispatcherServer.h"
+#include "support/services/UserSession.h"
 
 #include "platform/rtl/CodePage.h"
 

@@ -8,10 +8,10 @@
 #include "platform/vcl/Application.h"
 #include "platform/win32/MprisWindow.h"
 #include "speech/SpeechLink.h"
-#include "support/MpvPlayer.h"
-#include "support/PulseServer.h"
-#include "support/SinkInputs.h"
-#include "support/SpeechDispatcherServer.h"
+#include "support/services/MpvPlayer.h"
+#include "support/services/PulseServer.h"
+#include "support/services/SinkInputs.h"
+#include "support/services/SpeechDispatcherServer.h"
 #include "support/TestMain.h"
 #include "support/UserFolders.h"
 #include "support/WindowVoice.h"
@@ -38,7 +38,7 @@ const char* const kLongLine =
 
 } // namespace
 
-class TestDucking : public QObject {
+class DuckingTest : public QObject {
     Q_OBJECT
 
     testsupport::PulseServer sound_;
@@ -303,5 +303,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestDucking)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(DuckingTest)
 #include "tst_ducking.moc"

@@ -3,11 +3,11 @@
 // killed outright, its next start puts the film back, and a new stream of the player starts at
 // the user's level. On private services: Xvfb, PulseAudio with its stream memory, mpv playing a
 // tone film to it.
-#include "support/MpvPlayer.h"
-#include "support/SinkInputs.h"
+#include "support/services/MpvPlayer.h"
+#include "support/services/SinkInputs.h"
 #include "support/TestMain.h"
 #include "support/UserFolders.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include <QDeadlineTimer>
 
@@ -22,7 +22,7 @@ constexpr int kBoundMs = 20000;
 
 } // namespace
 
-class TestDuckingProgram : public QObject {
+class DuckingProgramTest : public QObject {
     Q_OBJECT
 
     UserFolders folder_;
@@ -107,5 +107,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestDuckingProgram)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(DuckingProgramTest)
 #include "tst_ducking_program.moc"

@@ -53,7 +53,7 @@ double LargestStep(const std::vector<double>& course)
 
 Q_DECLARE_METATYPE(std::vector<Heard>)
 
-class TestDuckingRules : public QObject {
+class DuckingRulesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -313,5 +313,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDuckingRules)
+QTEST_GUILESS_MAIN(DuckingRulesTest)
 #include "tst_ducking_rules.moc"

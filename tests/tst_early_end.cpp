@@ -5,14 +5,14 @@
 #include "support/TestMain.h"
 
 #include "player/PlayerLink.h"
-#include "support/ChildProcesses.h"
-#include "support/PulseServer.h"
-#include "support/XServer.h"
+#include "support/services/ChildProcesses.h"
+#include "support/services/PulseServer.h"
+#include "support/services/XServer.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 
-class TestEarlyEnd : public QObject {
+class EarlyEndTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -69,5 +69,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestEarlyEnd)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(EarlyEndTest)
 #include "tst_early_end.moc"

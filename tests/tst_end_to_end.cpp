@@ -5,8 +5,9 @@
 // program from its menu. What the sink played is then checked against the film's own clock, and
 // the end: exit code 0 and, in a sanitizer build, no report from the program or its synthesis
 // process (leaks are reported as they end).
+#include "support/TempFiles.h"
 #include "support/TestMain.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -147,10 +148,7 @@ private slots:
         const QString film = MpvPlayer::MakeFilm(folder_.path(), kFilmSeconds);
         QVERIFY2(!film.isEmpty(), "ffmpeg made no film");
         const QString subtitles = folder_.filePath(QStringLiteral("titulky.txt"));
-        QFile file(subtitles);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(SubtitleFile()));
-        file.close();
+        QVERIFY(testsupport::WriteFile(subtitles, QByteArray::fromStdString(SubtitleFile())));
 
         QVERIFY2(session_.Start(film), qPrintable(session_.Error()));
         QVERIFY2(session_.Launch(folder_.path()), qPrintable(session_.Error()));

@@ -2,7 +2,9 @@
 // this user, and runs nothing another user of the machine sends it.
 #include "platform/sapi/speechd/FestivalServer.h"
 
+#include "support/TempFiles.h"
 #include "support/TestMain.h"
+#include "support/services/FreePort.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,12 +41,6 @@ private:
     int port_ = 0;
 };
 
-// A port no one listens on now.
-int FreePort()
-{
-    return Listener().Port();
-}
-
 // Sends one Scheme command as Festival's clients do and prints what comes back until Festival
 // says OK or the connection ends.
 const char* const kClient = R"(
@@ -65,7 +61,7 @@ sys.stdout.write(got.decode("latin-1"))
 
 } // namespace
 
-class TestFestivalServer : public QObject {
+class FestivalServerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -85,7 +81,7 @@ private slots:
             QSKIP("only root can connect as another user");
         QTemporaryDir dir;
         const QString mark = dir.path() + "/mark";
-        const int port = FreePort();
+        const int port = testsupport::FreePort();
         QVERIFY(sapi::ServeFestival(port));
 
         // The command a Festival server runs for anyone it takes: a file is made, then an answer.
@@ -135,10 +131,8 @@ private slots:
         // The module's port, as a user's own configuration sets it.
         QTemporaryDir config;
         QVERIFY(QDir(config.path()).mkpath("speech-dispatcher/modules"));
-        QFile conf(config.filePath("speech-dispatcher/modules/festival.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write(QByteArray("FestivalServerPort ") + QByteArray::number(port) + "\n");
-        conf.close();
+        QVERIFY(testsupport::WriteFile(config.filePath("speech-dispatcher/modules/festival.conf"),
+                                       QByteArray("FestivalServerPort ") + QByteArray::number(port) + "\n"));
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         QVERIFY(!sapi::ServeFestivalForSpeechDispatcher());
         qunsetenv("XDG_CONFIG_HOME");
@@ -147,6 +141,6 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestFestivalServer)
+KAVENOR_TEST_MAIN(FestivalServerTest)
 
 #include "tst_festival_server.moc"

@@ -1,9 +1,12 @@
 // The rules of films as tables: which file beside a film the dialog offers, which track is
-// read, what an ASS line says aloud, and which first bytes make a film.
+// read, what an ASS line says aloud, which first bytes make a film, what of a picture's
+// recognised text is put right and which trained data reads a track's pictures.
 #include "common/FilmFormat.h"
 #include "films/BesideFilm.h"
 #include "media/films/CueText.h"
 #include "media/films/FilmTracks.h"
+#include "media/films/pictures/OcrCleanup.h"
+#include "media/films/pictures/TrainedData.h"
 
 #include <QtTest>
 
@@ -139,6 +142,74 @@ private slots:
         QFETCH(QByteArray, head);
         QFETCH(bool, film);
         QCOMPARE(films::LooksLikeFilm(std::string_view(head.constData(), size_t(head.size()))), film);
+    }
+
+    void cleanupPutsRightOnlyWhatIsUnambiguous_data()
+    {
+        QTest::addColumn<QString>("recognised");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("lines joined by a space") << "Kde jsi byl\nvčera večer?\n" << "Kde jsi byl včera večer?";
+        QTest::newRow("blanks collapsed and trimmed") << "  Ahoj   Petře  \n\n" << "Ahoj Petře";
+        QTest::newRow("fi ligature") << "To je ﬁlm o ﬂétně" << "To je film o flétně";
+        QTest::newRow("ffi ligature") << "oﬃce" << "office";
+        QTest::newRow("small l in capitals") << "NlKDY SE NEVRÁTlM!" << "NIKDY SE NEVRÁTIM!";
+        QTest::newRow("bar in capitals") << "P|VO" << "PIVO";
+        QTest::newRow("capital I inside small letters") << "mIuvit a cIověk" << "mluvit a clověk";
+        QTest::newRow("capital I first stays") << "Ivan a I" << "Ivan a I";
+        QTest::newRow("l in a short word stays") << "lo a Il" << "lo a Il";
+        QTest::newRow("mixed word left alone") << "McIntosh ŠlDlO" << "McIntosh ŠIDIO";
+        QTest::newRow("edge bars and underscores") << "| Ahoj, Petře. _\n~ Ano. |" << "Ahoj, Petře. Ano.";
+        QTest::newRow("bar glued to the line's ends") << "|Ahoj.|" << "Ahoj.";
+        QTest::newRow("stray quote and comma at an edge") << "' Ahoj ,\n" << "Ahoj";
+        QTest::newRow("dialogue dashes kept") << "- Kdo je to?\n- Já." << "- Kdo je to? - Já.";
+        QTest::newRow("ellipsis kept at both ends") << "... a pak …" << "... a pak …";
+        QTest::newRow("punctuation inside a line kept") << "Ne, ne: ano." << "Ne, ne: ano.";
+        QTest::newRow("nothing but edge marks") << "| _\n~ '\n" << "";
+        QTest::newRow("nothing at all") << "\n \n" << "";
+    }
+
+    void cleanupPutsRightOnlyWhatIsUnambiguous()
+    {
+        QFETCH(QString, recognised);
+        QFETCH(QString, cleaned);
+        QCOMPARE(QString::fromStdString(films::pictures::CleanedOcrText(recognised.toStdString())), cleaned);
+    }
+
+    void trainedDataIsTheClosestInstalled_data()
+    {
+        QTest::addColumn<QString>("track");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("chosen");
+        const QStringList usual{"ces", "eng", "slk"};
+        QTest::newRow("ISO 639-2/B") << "cze" << usual << "en_GB.UTF-8" << "ces";
+        QTest::newRow("ISO 639-2/T") << "slk" << usual << "cs_CZ.UTF-8" << "slk";
+        QTest::newRow("ISO 639-1 and case") << "EN" << usual << "cs_CZ.UTF-8" << "eng";
+        QTest::newRow("Slovak B form") << "slo" << usual << "" << "slk";
+        QTest::newRow("German B form") << "ger" << QStringList{"deu", "eng"} << "" << "deu";
+        QTest::newRow("Slovak missing: Czech") << "slo" << QStringList{"ces", "eng"} << "en_US" << "ces";
+        QTest::newRow("Polish missing: Slovak before Czech")
+            << "pol" << QStringList{"ces", "eng", "slk"} << "en_US" << "slk";
+        QTest::newRow("French missing: the desktop's") << "fre" << usual << "cs_CZ.UTF-8" << "ces";
+        QTest::newRow("untagged: the desktop's") << "" << usual << "sk_SK.UTF-8" << "slk";
+        QTest::newRow("unknown tag, C desktop: English") << "und" << usual << "" << "eng";
+        QTest::newRow("nothing fits: the first installed") << "fre" << QStringList{"deu", "ita"} << "cs" << "deu";
+        QTest::newRow("nothing installed") << "cze" << QStringList{} << "cs_CZ.UTF-8" << "";
+        QTest::newRow("data named apart from its code") << "chi" << QStringList{"chi_sim", "eng"} << "" << "chi_sim";
+    }
+
+    void trainedDataIsTheClosestInstalled()
+    {
+        QFETCH(QString, track);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, desktop);
+        QFETCH(QString, chosen);
+        std::vector<std::string> names;
+        for (const QString& name : installed)
+            names.push_back(name.toStdString());
+        QCOMPARE(QString::fromStdString(
+                     films::pictures::ClosestTrainedData(track.toStdString(), names, desktop.toStdString())),
+                 chosen);
     }
 };
 

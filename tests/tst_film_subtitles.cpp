@@ -3,8 +3,8 @@
 // what lies ahead, and a film that cannot be read gets one clear error and changes nothing.
 #include "cues/CueReader.h"
 #include "support/CueWindowTest.h"
-#include "support/PictureSubtitleFilm.h"
-#include "support/TestFilms.h"
+#include "support/films/PictureSubtitleFilm.h"
+#include "support/films/TestFilms.h"
 #include "support/TestMain.h"
 #include "ui/Unit1.h"
 

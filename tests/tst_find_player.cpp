@@ -1,7 +1,8 @@
 // Finding or starting the player at start-up, with scripted player windows and a player program
 // of the test's own put where the program looks for one.
 #include "support/MessageBoxWatcher.h"
-#include "support/ScriptedPlayer.h"
+#include "support/TempFiles.h"
+#include "support/doubles/ScriptedPlayer.h"
 #include "support/TestMain.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -60,7 +61,7 @@ private:
 
 Q_DECLARE_METATYPE(Program)
 
-class TestFindPlayer : public QObject {
+class FindPlayerTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -82,13 +83,11 @@ class TestFindPlayer : public QObject {
         // The player leaves a mark with its arguments when it runs; an unstartable one names an
         // interpreter that does not exist.
         const QString path = folder_.filePath(QStringLiteral("player"));
-        QFile script(path);
-        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return {};
         const QString interpreter = program == Program::Present ? QStringLiteral("/bin/sh")
                                                                 : folder_.filePath(QStringLiteral("no-shell"));
-        script.write(QStringLiteral("#!%1\necho \"$*\" > '%2'\n").arg(interpreter, Marker()).toUtf8());
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        if (!testsupport::WriteFile(path, QStringLiteral("#!%1\necho \"$*\" > '%2'\n").arg(interpreter, Marker()).toUtf8(),
+                                    true))
+            return {};
         return path;
     }
 
@@ -214,5 +213,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestFindPlayer)
+KAVENOR_TEST_MAIN(FindPlayerTest)
 #include "tst_find_player.moc"

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestInstall : public QObject {
+class InstallTest : public QObject {
     Q_OBJECT
 
     static QByteArray Read(const QString& path)
@@ -89,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInstall)
+QTEST_GUILESS_MAIN(InstallTest)
 #include "tst_install.moc"

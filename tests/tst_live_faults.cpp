@@ -2,7 +2,7 @@
 // the player frozen. Each time the program keeps running, says so at most once, and speaks
 // again once the part is back.
 #include "platform/vcl/Application.h"
-#include "support/LiveRig.h"
+#include "support/services/LiveRig.h"
 #include "support/TestMain.h"
 
 #include <QtTest>

@@ -2,9 +2,10 @@
 // reaches them, in order, and not before; a film's own track is heard the same way, and the
 // file beside the film mpv plays is the one the dialog offers.
 #include "support/FileDialogAnswer.h"
-#include "support/LiveRig.h"
-#include "support/PictureSubtitleFilm.h"
-#include "support/TestFilms.h"
+#include "support/TempFiles.h"
+#include "support/services/LiveRig.h"
+#include "support/films/PictureSubtitleFilm.h"
+#include "support/films/TestFilms.h"
 #include "support/TestMain.h"
 
 #include <QtTest>
@@ -117,9 +118,7 @@ private slots:
         for (const auto& [name, line] : {std::pair{"film.srt", "00:00:02:Bez jazyka\n"},
                                          std::pair{"film.cs.srt", "1\n00:00:03,000 --> 00:00:04,000\nČesky\n"},
                                          std::pair{"film.en.srt", "00:00:04:English\n"}}) {
-            QFile file(rig.Folder() + "/" + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(line);
+            QVERIFY(testsupport::WriteFile(rig.Folder() + "/" + name, line));
         }
 
         std::string offered;

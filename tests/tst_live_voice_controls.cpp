@@ -1,7 +1,7 @@
 // The voice controls on real parts: the Czech voice of espeak-ng selected in the window, each
 // slider moved by keyboard and the number it speaks heard on a PulseAudio null sink in its new
 // setting; and Ctrl silencing a subtitle line while the next line still comes.
-#include "support/LiveRig.h"
+#include "support/services/LiveRig.h"
 #include "support/SpeechSound.h"
 #include "support/TestMain.h"
 

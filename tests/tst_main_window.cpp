@@ -5,7 +5,7 @@
 #include "platform/vcl/Appearance.h"
 #include "player/PlayerLink.h"
 #include "support/MessageBoxWatcher.h"
-#include "support/RecordingManual.h"
+#include "support/doubles/RecordingManual.h"
 #include "support/TestMain.h"
 #include "support/WindowTest.h"
 #include "ui/Program.h"
@@ -165,7 +165,7 @@ QStringList TabStopsByTable(QWidget* window)
 
 } // namespace
 
-class TestMainWindow : public WindowTest {
+class MainWindowTest : public WindowTest {
     Q_OBJECT
 
     QString startFolder_ = QDir::currentPath();
@@ -647,5 +647,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestMainWindow)
+KAVENOR_TEST_MAIN(MainWindowTest)
 #include "tst_main_window.moc"

@@ -1,14 +1,14 @@
 // The built program maps FFmpeg and Tesseract only once something needs them: started with its
 // window and a voice chosen, none of their libraries is in the process; a film chosen as the
 // subtitles loads them, and the film's line is heard when due.
-#include "support/TestFilms.h"
+#include "support/films/TestFilms.h"
 #include "support/TestMain.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-class TestMediaOnDemand : public QObject {
+class MediaOnDemandTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -56,5 +56,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestMediaOnDemand)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(MediaOnDemandTest)
 #include "tst_media_on_demand.moc"

@@ -1,6 +1,6 @@
 // The player link against a real MPRIS player (mpv with mpv-mpris) on a private session bus.
 // Each test function starts its own player and finds it as the program does at start-up.
-#include "support/MpvPlayer.h"
+#include "support/services/MpvPlayer.h"
 #include "support/TestMain.h"
 
 #include "platform/win32/MprisWindow.h"
@@ -16,7 +16,7 @@
 
 using namespace player;
 
-class TestMprisPlayer : public QObject {
+class MprisPlayerTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -180,5 +180,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestMprisPlayer)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(MprisPlayerTest)
 #include "tst_mpris_player.moc"

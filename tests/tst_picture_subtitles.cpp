@@ -1,17 +1,15 @@
 // Picture subtitle tracks read as text: the picture made ready for recognition, the trained
-// data chosen for a track's language, the recognised text cleaned up, and films made here with
-// DVD and DVB subtitle tracks read through the film reader, recognised ahead of the film.
+// data found installed, and films made here with DVD and DVB subtitle tracks read through the
+// film reader, recognised ahead of the film.
 #include "media/films/FilmReader.h"
-#include "media/films/pictures/OcrCleanup.h"
 #include "media/films/pictures/SubtitlePicture.h"
 #include "media/films/pictures/TextRecogniser.h"
 #include "media/films/pictures/TrainedData.h"
 #include "platform/rtl/SysUtils.h"
-#include "support/PictureSubtitleFilm.h"
+#include "support/films/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
-#include "support/TestFilms.h"
+#include "support/films/TestFilms.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -176,10 +174,6 @@ class PictureSubtitlesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanupPutsRightOnlyWhatIsUnambiguous_data();
-    void cleanupPutsRightOnlyWhatIsUnambiguous();
-    void trainedDataIsTheClosestInstalled_data();
-    void trainedDataIsTheClosestInstalled();
     void trainedDataFolderListsLanguagesOnly();
 
     void pictureIsTheLightInvertedAndCropped();
@@ -202,73 +196,6 @@ private slots:
     void missingTrainedDataIsTheUsersError();
     void damagedTrainedDataIsTheUsersError();
 };
-
-void PictureSubtitlesTest::cleanupPutsRightOnlyWhatIsUnambiguous_data()
-{
-    QTest::addColumn<QString>("recognised");
-    QTest::addColumn<QString>("cleaned");
-    QTest::newRow("lines joined by a space") << "Kde jsi byl\nvčera večer?\n" << "Kde jsi byl včera večer?";
-    QTest::newRow("blanks collapsed and trimmed") << "  Ahoj   Petře  \n\n" << "Ahoj Petře";
-    QTest::newRow("fi ligature") << "To je ﬁlm o ﬂétně" << "To je film o flétně";
-    QTest::newRow("ffi ligature") << "oﬃce" << "office";
-    QTest::newRow("small l in capitals") << "NlKDY SE NEVRÁTlM!" << "NIKDY SE NEVRÁTIM!";
-    QTest::newRow("bar in capitals") << "P|VO" << "PIVO";
-    QTest::newRow("capital I inside small letters") << "mIuvit a cIověk" << "mluvit a clověk";
-    QTest::newRow("capital I first stays") << "Ivan a I" << "Ivan a I";
-    QTest::newRow("l in a short word stays") << "lo a Il" << "lo a Il";
-    QTest::newRow("mixed word left alone") << "McIntosh ŠlDlO" << "McIntosh ŠIDIO";
-    QTest::newRow("edge bars and underscores") << "| Ahoj, Petře. _\n~ Ano. |" << "Ahoj, Petře. Ano.";
-    QTest::newRow("bar glued to the line's ends") << "|Ahoj.|" << "Ahoj.";
-    QTest::newRow("stray quote and comma at an edge") << "' Ahoj ,\n" << "Ahoj";
-    QTest::newRow("dialogue dashes kept") << "- Kdo je to?\n- Já." << "- Kdo je to? - Já.";
-    QTest::newRow("ellipsis kept at both ends") << "... a pak …" << "... a pak …";
-    QTest::newRow("punctuation inside a line kept") << "Ne, ne: ano." << "Ne, ne: ano.";
-    QTest::newRow("nothing but edge marks") << "| _\n~ '\n" << "";
-    QTest::newRow("nothing at all") << "\n \n" << "";
-}
-
-void PictureSubtitlesTest::cleanupPutsRightOnlyWhatIsUnambiguous()
-{
-    QFETCH(QString, recognised);
-    QFETCH(QString, cleaned);
-    QCOMPARE(QString::fromStdString(CleanedOcrText(recognised.toStdString())), cleaned);
-}
-
-void PictureSubtitlesTest::trainedDataIsTheClosestInstalled_data()
-{
-    QTest::addColumn<QString>("track");
-    QTest::addColumn<QStringList>("installed");
-    QTest::addColumn<QString>("desktop");
-    QTest::addColumn<QString>("chosen");
-    const QStringList usual{"ces", "eng", "slk"};
-    QTest::newRow("ISO 639-2/B") << "cze" << usual << "en_GB.UTF-8" << "ces";
-    QTest::newRow("ISO 639-2/T") << "slk" << usual << "cs_CZ.UTF-8" << "slk";
-    QTest::newRow("ISO 639-1 and case") << "EN" << usual << "cs_CZ.UTF-8" << "eng";
-    QTest::newRow("Slovak B form") << "slo" << usual << "" << "slk";
-    QTest::newRow("German B form") << "ger" << QStringList{"deu", "eng"} << "" << "deu";
-    QTest::newRow("Slovak missing: Czech") << "slo" << QStringList{"ces", "eng"} << "en_US" << "ces";
-    QTest::newRow("Polish missing: Slovak before Czech")
-        << "pol" << QStringList{"ces", "eng", "slk"} << "en_US" << "slk";
-    QTest::newRow("French missing: the desktop's") << "fre" << usual << "cs_CZ.UTF-8" << "ces";
-    QTest::newRow("untagged: the desktop's") << "" << usual << "sk_SK.UTF-8" << "slk";
-    QTest::newRow("unknown tag, C desktop: English") << "und" << usual << "" << "eng";
-    QTest::newRow("nothing fits: the first installed") << "fre" << QStringList{"deu", "ita"} << "cs" << "deu";
-    QTest::newRow("nothing installed") << "cze" << QStringList{} << "cs_CZ.UTF-8" << "";
-    QTest::newRow("data named apart from its code") << "chi" << QStringList{"chi_sim", "eng"} << "" << "chi_sim";
-}
-
-void PictureSubtitlesTest::trainedDataIsTheClosestInstalled()
-{
-    QFETCH(QString, track);
-    QFETCH(QStringList, installed);
-    QFETCH(QString, desktop);
-    QFETCH(QString, chosen);
-    Names names;
-    for (const QString& name : installed)
-        names.push_back(name.toStdString());
-    QCOMPARE(QString::fromStdString(ClosestTrainedData(track.toStdString(), names, desktop.toStdString())),
-             chosen);
-}
 
 void PictureSubtitlesTest::trainedDataFolderListsLanguagesOnly()
 {
@@ -496,11 +423,8 @@ void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()
     const std::string text = files.Write("text.srt", "1\n00:00:03,000 --> 00:00:04,000\nText.\n");
     const std::string film = files.Path("film.mkv");
     // The picture track comes first and in the desktop's language: the text track is still read.
-    QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(pictures), "-i",
-                                          QString::fromStdString(text), "-map", "0", "-map", "1", "-c",
-                                          "copy", "-metadata:s:s:1", "language=eng",
-                                          QString::fromStdString(film)}),
-             0);
+    QVERIFY(RunFfmpeg({"-i", QString::fromStdString(pictures), "-i", QString::fromStdString(text), "-map", "0",
+                       "-map", "1", "-c", "copy", "-metadata:s:s:1", "language=eng", QString::fromStdString(film)}));
     const auto reader = OpenFilm(film);
     QVERIFY(reader);
     QCOMPARE(reader->Tracks().size(), size_t(2));

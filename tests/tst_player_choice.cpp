@@ -2,7 +2,7 @@
 // players in their fixed order, then any other player, web browsers and music players last, the
 // first name in sorted order among equals. Stand-in players on a private bus, each reporting a
 // position of its own, tell which one the window addresses.
-#include "support/MprisDouble.h"
+#include "support/doubles/MprisDouble.h"
 #include "support/TestMain.h"
 
 #include "platform/win32/MprisWindow.h"
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class TestPlayerChoice : public QObject {
+class PlayerChoiceTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,5 +66,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestPlayerChoice)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(PlayerChoiceTest)
 #include "tst_player_choice.moc"

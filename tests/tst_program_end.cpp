@@ -6,9 +6,9 @@
 #include "platform/sapi/SpeechEngine.h"
 #include "player/PlayerLink.h"
 #include "speech/SpeechLink.h"
-#include "support/PulseServer.h"
-#include "support/XServer.h"
-#include "support/ScriptedPlayer.h"
+#include "support/services/PulseServer.h"
+#include "support/services/XServer.h"
+#include "support/doubles/ScriptedPlayer.h"
 #include "support/TestMain.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
@@ -17,7 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
-class TestProgramEnd : public QObject {
+class ProgramEndTest : public QObject {
     Q_OBJECT
 
     XServer xserver_;
@@ -121,5 +121,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestProgramEnd)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(ProgramEndTest)
 #include "tst_program_end.moc"

@@ -2,15 +2,16 @@
 // wrong around it: a FIFO chosen as the subtitle file, the sound server killed and started again
 // during the film, the player frozen for a while. Each fault is told in one error box, speech
 // comes back, and the program ends from its menu with exit code 0.
+#include "support/TempFiles.h"
 #include "support/TestMain.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
-class TestProgramFaults : public QObject {
+class ProgramFaultsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
@@ -29,10 +30,7 @@ private slots:
         const QString film = MpvPlayer::MakeFilm(folder_.path(), 30);
         QVERIFY2(!film.isEmpty(), "ffmpeg made no film");
         const QString subtitles = folder_.filePath(QStringLiteral("titulky.txt"));
-        QFile file(subtitles);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("00:00:02:Jedna\n00:00:05:Dva\n00:00:08:T\xf8i\n00:00:11:\xc8ty\xf8i\n\n");
-        file.close();
+        QVERIFY(testsupport::WriteFile(subtitles, "00:00:02:Jedna\n00:00:05:Dva\n00:00:08:T\xf8i\n00:00:11:\xc8ty\xf8i\n\n"));
         const QString fifo = folder_.filePath(QStringLiteral("fronta"));
         QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
 
@@ -69,5 +67,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestProgramFaults)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(ProgramFaultsTest)
 #include "tst_program_faults.moc"

@@ -4,9 +4,10 @@
 // with chapters, never over the film), the command line's answers, and that a rendering that
 // stops, is ended by a signal or finds no media module, leaves nothing under the chosen name;
 // the output's mode.
-#include "support/MediaProbe.h"
+#include "support/CzechVoice.h"
+#include "support/films/MediaProbe.h"
 #include "support/TempFiles.h"
-#include "support/TestFilms.h"
+#include "support/films/TestFilms.h"
 
 #include "media/render/FilmCopy.h"
 #include "platform/rtl/SysUtils.h"
@@ -41,42 +42,19 @@ const std::vector<render::Cue> kDense = {
     {2000, "Čtvrtá věta zase čeká na svou chvíli"},
     {2500, "Pátá věta končí celou výměnu"}};
 
-// espeak-ng's Czech voice, or empty when it is not installed.
-render::Voice CzechVoice()
+// The steps' films need a picture stream, not a picture to look at.
+QStringList Picture(int seconds)
 {
-    sapi::VoiceProcess process;
-    if (com::Failed(process.Start()))
-        return {};
-    for (const sapi::EspeakVoice& v : process.Voices())
-        if (v.language == "cs")
-            return {v.identifier, v.language, {}};
-    return {};
+    return TestPicture(seconds, QStringLiteral("32x32"));
 }
 
-bool RunFfmpeg(const QStringList& arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-}
-
-// ffmpeg's inputs of a test picture and a steady tone this many seconds long.
-QStringList Picture(int seconds, const QString& size = QStringLiteral("32x32"))
-{
-    return {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds)};
-}
-QStringList Tone(int seconds)
-{
-    return {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)};
-}
-
-// A film made by ffmpeg: a test picture and, unless silent, a steady tone.
+// A test film at that path and, unless silent, a steady tone.
 bool MakeFilm(const QString& fileName, int seconds, bool withSound)
 {
-    QStringList args = Picture(seconds, QStringLiteral("160x120"));
-    if (withSound)
-        args << Tone(seconds) << "-c:a" << "flac";
-    return RunFfmpeg(args << "-c:v" << "mpeg4" << fileName);
+    const QFileInfo film(fileName);
+    return !MakeTestFilm(film.path(), film.fileName(), seconds, {},
+                         withSound ? std::optional<FilmTone>(FilmTone{}) : std::nullopt)
+                .isEmpty();
 }
 
 // Makes a film in steps, each ffmpeg's arguments, or "cat" and files joined byte after byte
@@ -171,7 +149,8 @@ class RenderTest : public QObject {
 private slots:
     void init()
     {
-        voice_ = CzechVoice();
+        const sapi::EspeakVoice czech = CzechEspeakVoice();
+        voice_ = {czech.identifier, czech.language, {}};
         if (voice_.identifier.empty())
             QSKIP("espeak-ng has no Czech voice here");
     }
@@ -279,37 +258,37 @@ private slots:
         QTest::addColumn<double>("seconds");
         const QStringList mp3 = {"-c:a", "libmp3lame"};
         QTest::newRow("stereo to mono MP3 in Matroska")
-            << QList<QStringList>{Tone(2) + mp3 + QStringList{"-ac", "2", "@stereo.mp3"},
-                                  Tone(2) + mp3 + QStringList{"-ac", "1", "@mono.mp3"},
+            << QList<QStringList>{TestTone(2) + mp3 + QStringList{"-ac", "2", "@stereo.mp3"},
+                                  TestTone(2) + mp3 + QStringList{"-ac", "1", "@mono.mp3"},
                                   {"cat", "@stereo.mp3", "@mono.mp3", "@sound.mp3"},
                                   Picture(4) + QStringList{"-i", "@sound.mp3", "-c:v", "mpeg4", "-c:a", "copy", "@film.mkv"}}
             << QStringList{"mpeg4", "mp3"} << 4.0;
         const QStringList ac3 = {"-c:v", "mpeg4", "-c:a", "ac3"};
         QTest::newRow("AC-3 5.1 to stereo in MPEG-TS")
-            << QList<QStringList>{Picture(2) + Tone(2) + ac3 + QStringList{"-ac", "6", "@surround.ts"},
-                                  Picture(2) + Tone(2) + ac3 + QStringList{"-ac", "2", "-output_ts_offset", "2", "@stereo.ts"},
+            << QList<QStringList>{Picture(2) + TestTone(2) + ac3 + QStringList{"-ac", "6", "@surround.ts"},
+                                  Picture(2) + TestTone(2) + ac3 + QStringList{"-ac", "2", "-output_ts_offset", "2", "@stereo.ts"},
                                   {"cat", "@surround.ts", "@stereo.ts", "@film.ts"}}
             << QStringList{"mpeg4", "ac3"} << 4.0;
         // Three more sound streams for two seconds, past the 5 MB FFmpeg reads when it opens a
         // transport stream and before the last part, which it reads for the film's length.
         const QStringList mp2 = {"-c:v", "mpeg4", "-c:a", "mp2", "-b:a", "32k"};
         QTest::newRow("languages added mid-film in MPEG-TS")
-            << QList<QStringList>{Picture(6) + Tone(6) + mp2 + QStringList{"-muxrate", "8M", "@one.ts"},
-                                  Picture(2) + Tone(2) + mp2 +
+            << QList<QStringList>{Picture(6) + TestTone(6) + mp2 + QStringList{"-muxrate", "8M", "@one.ts"},
+                                  Picture(2) + TestTone(2) + mp2 +
                                       QStringList{"-map", "0", "-map", "1", "-map", "1", "-map", "1", "-map", "1",
                                                   "-output_ts_offset", "6", "@four.ts"},
-                                  Picture(2) + Tone(2) + mp2 + QStringList{"-muxrate", "2M", "-output_ts_offset", "8", "@again.ts"},
+                                  Picture(2) + TestTone(2) + mp2 + QStringList{"-muxrate", "2M", "-output_ts_offset", "8", "@again.ts"},
                                   {"cat", "@one.ts", "@four.ts", "@again.ts", "@film.ts"}}
             << QStringList{"mpeg4", "mp2"} << 10.0;
         QTest::newRow("clock restarting in MPEG-TS")
-            << QList<QStringList>{Picture(2) + Tone(2) + mp2 + QStringList{"@part.ts"}, {"cat", "@part.ts", "@part.ts", "@film.ts"}}
+            << QList<QStringList>{Picture(2) + TestTone(2) + mp2 + QStringList{"@part.ts"}, {"cat", "@part.ts", "@part.ts", "@film.ts"}}
             << QStringList{"mpeg4", "mp2"} << 4.0;
         QTest::newRow("mov_text subtitles in MP4")
-            << QList<QStringList>{Picture(4) + Tone(4) +
+            << QList<QStringList>{Picture(4) + TestTone(4) +
                                   QStringList{"-i", "@subtitles.srt", "-c:v", "mpeg4", "-c:a", "aac", "-c:s", "mov_text", "@film.mp4"}}
             << QStringList{"mpeg4", "aac", "subrip"} << 4.0;
         QTest::newRow("timecode track in QuickTime")
-            << QList<QStringList>{Picture(4) + Tone(4) +
+            << QList<QStringList>{Picture(4) + TestTone(4) +
                                   QStringList{"-c:v", "mpeg4", "-c:a", "aac", "-timecode", "01:00:00:00", "@film.mov"}}
             << QStringList{"mpeg4", "aac"} << 4.0;
     }
@@ -358,7 +337,7 @@ private slots:
                                                                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=Začátek\n"
                                                                        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=4000\ntitle=Konec\n");
         const std::string film = files.Path("film.mkv");
-        QVERIFY(RunFfmpeg(Picture(4) + Tone(4) +
+        QVERIFY(RunFfmpeg(Picture(4) + TestTone(4) +
                           QStringList{"-i", QString::fromStdString(description), "-map", "0", "-map", "1", "-map_metadata", "2",
                                       "-map_chapters", "2", "-c:v", "mpeg4", "-c:a", "flac", QString::fromStdString(film)}));
         const std::string copy = files.Path("copy.mkv");

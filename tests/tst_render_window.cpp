@@ -3,11 +3,11 @@
 // as the film is refused at once, and Cancel in the progress dialog leaves nothing behind.
 #include "cues/CueReader.h"
 #include "support/FileDialogAnswer.h"
-#include "support/LiveRig.h"
-#include "support/MediaProbe.h"
+#include "support/services/LiveRig.h"
+#include "support/films/MediaProbe.h"
 #include "support/MessageBoxWatcher.h"
-#include "support/PictureSubtitleFilm.h"
-#include "support/TestFilms.h"
+#include "support/films/PictureSubtitleFilm.h"
+#include "support/films/TestFilms.h"
 #include "support/TestMain.h"
 
 #include <QApplication>

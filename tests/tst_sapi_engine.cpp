@@ -1,13 +1,10 @@
 // The real speech engine, espeak-ng, speaking into an in-memory audio destination.
-#include "support/ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 #include "support/CzechVoice.h"
-#include "support/MemoryAudioDest.h"
-#include "common/Languages.h"
+#include "support/doubles/MemoryAudioDest.h"
 #include "platform/com/Com.h"
 #include "platform/sapi/CatchUp.h"
-#include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/SpeechEngine.h"
-#include "platform/sapi/VoiceOrder.h"
 #include "platform/sapi/espeak/VoiceProcess.h"
 #include "platform/vcl/Application.h"
 #include "speech/Speech.h"
@@ -219,7 +216,7 @@ const std::string kSentence1250 = "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\x
 
 const std::string kLongText = "Tohle je dlouhá věta, která by trvala několik sekund, kdyby ji nikdo nepřerušil.";
 
-class TestSapiEngine : public QObject {
+class SapiEngineTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -258,55 +255,6 @@ private slots:
         QVERIFY(names.contains("English (Great Britain)"));
         QCOMPARE(form.hlaslist->ItemIndex(), 0);
         QVERIFY(std::none_of(names.begin(), names.end(), [](const QString& n) { return n.isEmpty(); }));
-    }
-
-    void voiceOrderFollowsTheLocale_data()
-    {
-        QTest::addColumn<QByteArray>("all");
-        QTest::addColumn<QByteArray>("messages");
-        QTest::addColumn<QByteArray>("lang");
-        QTest::addColumn<QStringList>("order");
-        const QStringList espeak{"English (America)", "Czech", "English (Great Britain)", "German"};
-        QTest::newRow("LANG") << QByteArray() << QByteArray() << QByteArray("cs_CZ.UTF-8")
-                              << QStringList{"Czech", "English (America)", "English (Great Britain)", "German"};
-        QTest::newRow("LC_ALL before LANG, its region first")
-            << QByteArray("en_GB.UTF-8") << QByteArray() << QByteArray("cs_CZ.UTF-8")
-            << QStringList{"English (Great Britain)", "English (America)", "Czech", "German"};
-        QTest::newRow("an empty LC_ALL is passed over, LC_MESSAGES before LANG")
-            << QByteArray("") << QByteArray("de_DE@euro") << QByteArray("cs_CZ.UTF-8")
-            << QStringList{"German", "English (America)", "Czech", "English (Great Britain)"};
-        QTest::newRow("C locale") << QByteArray() << QByteArray() << QByteArray("C") << espeak;
-        QTest::newRow("no locale") << QByteArray() << QByteArray() << QByteArray() << espeak;
-    }
-
-    void voiceOrderFollowsTheLocale()
-    {
-        QFETCH(QByteArray, all);
-        QFETCH(QByteArray, messages);
-        QFETCH(QByteArray, lang);
-        QFETCH(QStringList, order);
-        const std::vector<sapi::EspeakVoice> espeak{
-            {"English (America)", "gmw/en-US", "en-us"}, {"Czech", "zlw/cs", "cs"},
-            {"English (Great Britain)", "gmw/en", "en-gb"}, {"German", "gmw/de", "de"}};
-        const QByteArray saved = qgetenv("LANG");
-        auto set = [](const char* name, const QByteArray& value) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        };
-        set("LC_ALL", all);
-        set("LC_MESSAGES", messages);
-        set("LANG", lang);
-        const std::string language = languages::DesktopLanguage();
-        qunsetenv("LC_ALL");
-        qunsetenv("LC_MESSAGES");
-        qputenv("LANG", saved);
-
-        QStringList names;
-        for (const sapi::EspeakVoice& voice : sapi::InDesktopOrder(espeak, language))
-            names << QString::fromStdString(voice.name);
-        QCOMPARE(names, order);
     }
 
     void modesAreStableAndDistinct()
@@ -576,57 +524,6 @@ private slots:
         QVERIFY(SoundsAlike(heard, voice.StartOf(2), voice.EndOf(2), heard, voice.StartOf(1), voice.EndOf(1)));
         const std::vector<int16_t> one = SpokenAlone("jedna");
         QVERIFY(SoundsAlike(heard, voice.StartOf(3), voice.EndOf(3), one, 0, one.size()));
-    }
-
-    void speakableText_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("speakable");
-        QTest::newRow("control characters") << "jedna\x01" "B\tdva\r\n" << "cs" << "jedna B dva   ";
-        QTest::newRow("decomposed accents") << QString("e\u030Cs\u030C") << "cs" << "ěš ";
-        QTest::newRow("the micro sign is the Greek mu") << QString("łµ") << "de" << "ł μ ";
-        QTest::newRow("ends in two full stops") << QString("Počkej..") << "cs" << "Počkej.. ";
-        QTest::newRow("a modifier letter before a Greek one") << QString("ʹΞ") << "cs" << "ʹ Ξ ";
-        QTest::newRow("Greek and Cyrillic in one word") << QString("ΞдΞ") << "cs" << "Ξ д Ξ ";
-        QTest::newRow("scripts apart across punctuation") << QString("Ξ?a Ξ'a Ξ a") << "cs" << "Ξ? a Ξ' a Ξ a ";
-        QTest::newRow("Greek letters") << QString("α β π") << "cs" << "α β π ";
-        QTest::newRow("Coptic in the Greek block") << QString("ϢΞ") << "cs" << "Ξ ";
-        QTest::newRow("Armenian to a Czech voice") << QString("a բ c") << "cs" << "a  c ";
-        QTest::newRow("Armenian to an Armenian voice") << QString("a բ c") << "hy" << "a բ c ";
-        QTest::newRow("Korean to a Korean voice") << QString("안녕") << "ko" << "안녕 ";
-        QTest::newRow("Korean to a Slovak voice") << QString("안녕 ahoj") << "sk" << " ahoj ";
-        QTest::newRow("Devanagari to a Nepali voice") << QString("नमस्ते") << "ne" << "नमस्ते ";
-    }
-
-    void speakableText()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, language);
-        QFETCH(QString, speakable);
-        QCOMPARE(QString::fromStdString(sapi::SpeakableText(text.toStdString(), language.toStdString())), speakable);
-    }
-
-    void longTextIsCutIntoPiecesBetweenWords_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("end");
-        const QByteArray twoWords = QByteArray(65530, 'a') + ' ' + QByteArray(100, 'b');
-        QTest::newRow("a short text whole") << QByteArray("a b c") << 0 << 5;
-        QTest::newRow("after the last space within 64 KB") << twoWords << 0 << 65531;
-        QTest::newRow("its rest whole") << twoWords << 65531 << int(twoWords.size());
-        // One letter, then two-byte letters from byte 1 on: byte 65536 is inside one.
-        QTest::newRow("no space, where a character ends") << "a" + QString(40000, u'č').toUtf8() << 0 << 65535;
-        QTest::newRow("an empty text") << QByteArray() << 0 << 0;
-    }
-
-    void longTextIsCutIntoPiecesBetweenWords()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(int, from);
-        QFETCH(int, end);
-        QCOMPARE(sapi::PieceEnd(text.toStdString(), size_t(from)), size_t(end));
     }
 
     void textsThatTripEspeakAreSpokenAndTheVoiceGoesOn_data()
@@ -901,6 +798,6 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestSapiEngine)
+KAVENOR_TEST_MAIN(SapiEngineTest)
 
 #include "tst_sapi_engine.moc"

@@ -5,7 +5,7 @@
 #include "platform/vcl/Application.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
-#include "support/PulseServer.h"
+#include "support/services/PulseServer.h"
 #include "ui/Unit1.h"
 
 #include "support/TestMain.h"
@@ -23,7 +23,7 @@ constexpr int kLoud = 1000;
 
 } // namespace
 
-class TestSapiPulse : public QObject {
+class SapiPulseTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ui::TForm1> form_;
@@ -110,6 +110,6 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestSapiPulse)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(SapiPulseTest)
 
 #include "tst_sapi_pulse.moc"

@@ -8,10 +8,11 @@
 // The reader is a Python script on libatspi rather than AT-SPI's D-Bus calls made from here:
 // libatspi is what Orca itself reads through, so names, roles and relations are checked as the
 // screen reader really gets them, including what libatspi adds or hides.
-#include "support/RecordingManual.h"
-#include "support/ScreenReader.h"
+#include "support/doubles/RecordingManual.h"
+#include "support/services/ScreenReader.h"
+#include "support/TempFiles.h"
 #include "support/TestMain.h"
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -31,12 +32,6 @@ constexpr int kCtrlAfterOnsetMs = 1000;
 constexpr auto kSilenceBound = 1000ms; // many times what the engine takes to fall silent
 
 const QString kSliders[] = {QStringLiteral("Rychlost"), QStringLiteral("Výška"), QStringLiteral("Hlasitost")};
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString FocusedName(const QJsonArray& windows)
 {
@@ -157,8 +152,8 @@ private slots:
         QVERIFY2(!film.isEmpty(), "ffmpeg made no film");
         const QString empty = folder_.filePath(QStringLiteral("prazdne.txt"));
         const QString subtitles = folder_.filePath(QStringLiteral("titulky.txt"));
-        QVERIFY(WriteFile(empty, {}));
-        QVERIFY(WriteFile(subtitles, QByteArray("00:00:02:") + kLongLine)); // due 2 s into the film
+        QVERIFY(testsupport::WriteFile(empty, {}));
+        QVERIFY(testsupport::WriteFile(subtitles, QByteArray("00:00:02:") + kLongLine)); // due 2 s into the film
 
         QVERIFY2(session_.Start(film), qPrintable(session_.Error()));
         QString error;

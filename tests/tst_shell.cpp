@@ -4,7 +4,8 @@
 
 #include "platform/win32/Windows.h"
 #include "support/MessageBoxWatcher.h"
-#include "support/RecordingManual.h"
+#include "support/TempFiles.h"
+#include "support/doubles/RecordingManual.h"
 #include "ui/Unit1.h"
 
 #include <QDir>
@@ -14,20 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class TestShell : public QObject {
+using testsupport::WriteFile;
+
+class ShellTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder_;
 
     QString Path(const QString& name) const { return folder_.filePath(name); }
-
-    bool WriteFile(const QString& path, const QByteArray& text, bool executable = false)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            return false;
-        return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    }
 
     // The lines a started program wrote to `out`, once it has written them.
     QStringList WaitForLines(const QString& out)
@@ -193,5 +188,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestShell)
+KAVENOR_TEST_MAIN(ShellTest)
 #include "tst_shell.moc"

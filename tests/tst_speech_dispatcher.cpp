@@ -12,9 +12,9 @@
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
 #include "support/FileDialogAnswer.h"
-#include "support/PulseServer.h"
-#include "support/ScriptedPlayer.h"
-#include "support/SpeechDispatcherServer.h"
+#include "support/services/PulseServer.h"
+#include "support/doubles/ScriptedPlayer.h"
+#include "support/services/SpeechDispatcherServer.h"
 #include "support/SpeechSound.h"
 #include "support/TempFiles.h"
 #include "ui/Unit1.h"
@@ -51,7 +51,7 @@ const QString kServiceGone = QStringLiteral("Speech Dispatcher has gone: speech 
 
 } // namespace
 
-class TestSpeechDispatcher : public QObject {
+class SpeechDispatcherTest : public QObject {
     Q_OBJECT
 
     testsupport::PulseServer sound_;
@@ -445,9 +445,8 @@ private slots:
         const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
         QTemporaryDir config;
         QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("speech-dispatcher"))));
-        QFile conf(config.filePath(QStringLiteral("speech-dispatcher/speechd.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly) && conf.write("DisableAutoSpawn\n") > 0);
-        conf.close();
+        QVERIFY(testsupport::WriteFile(config.filePath(QStringLiteral("speech-dispatcher/speechd.conf")),
+                                       "DisableAutoSpawn\n"));
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         const auto restore = qScopeGuard([savedConfig] {
             if (savedConfig.isNull())
@@ -512,6 +511,6 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(TestSpeechDispatcher)
+KAVENOR_TEST_MAIN_ON_PRIVATE_BUS(SpeechDispatcherTest)
 
 #include "tst_speech_dispatcher.moc"

@@ -5,8 +5,8 @@
 #include "speech/Speech.h"
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
-#include "support/RecordingEngine.h"
-#include "support/RecordingVoice.h"
+#include "support/doubles/RecordingEngine.h"
+#include "support/doubles/RecordingVoice.h"
 #include "ui/Unit1.h"
 
 #include <QtTest>
@@ -40,7 +40,7 @@ QStringList Repeat(const QString& call, int n)
 
 } // namespace
 
-class TestSpeechLink : public QObject {
+class SpeechLinkTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<RecordingEngine> engine_;
@@ -353,7 +353,7 @@ int main(int argc, char** argv)
 {
     vcl::TApplication app(argc, argv);
     com::CoInitialize(nullptr);
-    TestSpeechLink test;
+    SpeechLinkTest test;
     const int result = QTest::qExec(&test, argc, argv);
     com::CoUninitialize();
     return result;

@@ -10,7 +10,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
-class TestStartUp : public WindowTest {
+class StartUpTest : public WindowTest {
     Q_OBJECT
 
 private slots:
@@ -93,5 +93,5 @@ private slots:
     }
 };
 
-KAVENOR_TEST_MAIN(TestStartUp)
+KAVENOR_TEST_MAIN(StartUpTest)
 #include "tst_start_up.moc"

@@ -4,8 +4,8 @@
 // are collected instead of shown; the pending cue starts empty in every test.
 #pragma once
 
-#include "support/RecordingVoice.h"
-#include "support/ScriptedPlayer.h"
+#include "support/doubles/RecordingVoice.h"
+#include "support/doubles/ScriptedPlayer.h"
 #include "support/TempFiles.h"
 #include "ui/Unit1.h"
 

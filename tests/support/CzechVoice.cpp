@@ -1,4 +1,6 @@
-#include "CzechVoice.h"
+#include "support/CzechVoice.h"
+
+#include "platform/sapi/espeak/VoiceProcess.h"
 
 #include <cstring>
 #include <thread>
@@ -23,15 +25,33 @@ std::string NameOf(const TTSMODEINFOA& mode)
     return std::string(mode.szModeName, strnlen(mode.szModeName, TTSI_NAMELEN));
 }
 
+com::ComPtr<ITTSCentralA> SelectCzech(ITTSEnumA* voices, IUnknown* audio)
+{
+    com::ComPtr<ITTSCentralA> central;
+    for (const TTSMODEINFOA& mode : AllModes(voices))
+        if (NameOf(mode) == "Czech")
+            com::OleCheck(voices->Select(mode.gModeID, central.Put(), audio));
+    return central;
+}
+
+sapi::EspeakVoice CzechEspeakVoice()
+{
+    sapi::VoiceProcess process;
+    if (com::Failed(process.Start()))
+        return {};
+    for (const sapi::EspeakVoice& voice : process.Voices())
+        if (voice.language == "cs")
+            return voice;
+    return {};
+}
+
 CzechVoice::CzechVoice(MemoryAudioDest::Pace pace)
 {
     *dest.Put() = MemoryAudioDest::Create(pace);
     com::ComPtr<ITTSEnumA> voices;
     com::OleCheck(com::CoCreateInstance(CLSID_TTSEnumerator, nullptr, CLSCTX_ALL_ENGINE, IID_ITTSEnum,
                                         voices.PutVoid()));
-    for (const TTSMODEINFOA& mode : AllModes(voices.Get()))
-        if (NameOf(mode) == "Czech")
-            com::OleCheck(voices->Select(mode.gModeID, central.Put(), static_cast<IAudioMultiMediaDevice*>(dest.Get())));
+    central = SelectCzech(voices.Get(), static_cast<IAudioMultiMediaDevice*>(dest.Get()));
     if (central)
         com::OleCheck(central->QueryInterface(IID_ITTSAttributes, attributes.PutVoid()));
 }

@@ -1,7 +1,9 @@
-// The real speech engine's Czech voice, speaking into an in-memory audio destination of its own.
+// The real speech engine's Czech voice, speaking into an in-memory audio destination of its own;
+// and where the tests find espeak-ng's Czech voice, by the engine or by the synthesis process.
 #pragma once
 
-#include "MemoryAudioDest.h"
+#include "support/doubles/MemoryAudioDest.h"
+#include "platform/sapi/espeak/VoicePipe.h"
 #include "speech/Speech.h"
 
 #include <string>
@@ -12,6 +14,13 @@ namespace testsupport {
 // Every mode the enumerator lists, from its start.
 std::vector<speech::TTSMODEINFOA> AllModes(speech::ITTSEnumA* voices);
 std::string NameOf(const speech::TTSMODEINFOA& mode);
+
+// The speaking object of the mode named "Czech", writing into `audio`; null when none is listed.
+com::ComPtr<speech::ITTSCentralA> SelectCzech(speech::ITTSEnumA* voices, speech::IUnknown* audio);
+
+// espeak-ng's Czech voice as a synthesis process of its own lists it, for a rendering; an empty
+// identifier when the process does not start or espeak-ng has no Czech voice.
+sapi::EspeakVoice CzechEspeakVoice();
 
 // A Czech speaking object writing into its own in-memory destination; central is empty when
 // espeak-ng has no Czech voice.

@@ -1,4 +1,4 @@
-#include "MessageBoxWatcher.h"
+#include "support/MessageBoxWatcher.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,6 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+bool testsupport::WriteFile(const QString& path, const QByteArray& bytes, bool executable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
 // The folder's own removal leaves behind the names Qt does not list (those that are not UTF-8).
 TempFiles::~TempFiles()
 {

@@ -1,9 +1,9 @@
 // Entry points for test executables that need more than QTEST_MAIN gives.
 #pragma once
 
-#include "PrivateBus.h"
-#include "SpeechDispatcherServer.h"
-#include "XServer.h"
+#include "support/services/PrivateBus.h"
+#include "support/services/SpeechDispatcherServer.h"
+#include "support/services/XServer.h"
 #include "platform/com/Com.h"
 #include "platform/vcl/Application.h"
 

@@ -6,8 +6,8 @@
 // each test.
 #pragma once
 
-#include "support/RecordingEngine.h"
-#include "support/ScriptedPlayer.h"
+#include "support/doubles/RecordingEngine.h"
+#include "support/doubles/ScriptedPlayer.h"
 #include "ui/Unit1.h"
 
 #include <QObject>

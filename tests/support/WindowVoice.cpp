@@ -1,4 +1,4 @@
-#include "WindowVoice.h"
+#include "support/WindowVoice.h"
 
 #include "platform/vcl/Application.h"
 #include "speech/SpeechLink.h"

@@ -5,9 +5,9 @@
 // makes the process's private session bus first.
 #pragma once
 
-#include "support/MpvPlayer.h"
-#include "support/PulseServer.h"
-#include "support/XServer.h"
+#include "support/services/MpvPlayer.h"
+#include "support/services/PulseServer.h"
+#include "support/services/XServer.h"
 
 #include <QProcess>
 #include <QString>

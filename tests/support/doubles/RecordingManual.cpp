@@ -1,21 +1,12 @@
-#include "support/RecordingManual.h"
+#include "support/doubles/RecordingManual.h"
+#include "support/TempFiles.h"
 
 #include "ui/Unit1.h"
 
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-bool WriteFile(const QString& path, const QByteArray& text, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        return false;
-    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
-} // namespace
+using testsupport::WriteFile;
 
 RecordingManual::RecordingManual(bool executable)
 {

@@ -1,10 +1,11 @@
-#include "support/LiveRig.h"
+#include "support/services/LiveRig.h"
 
 #include "platform/sapi/SpeechEngine.h"
 #include "platform/vcl/Application.h"
 #include "platform/win32/MprisWindow.h"
 #include "speech/SpeechLink.h"
 #include "support/FileDialogAnswer.h"
+#include "support/TempFiles.h"
 
 #include <QFile>
 #include <QtTest>
@@ -76,11 +77,7 @@ bool LiveRig::SelectVoice(const std::string& name)
 bool LiveRig::OpenSubtitles(const std::string& bytes)
 {
     const QString path = folder_.filePath(QStringLiteral("film.txt"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes.data(), qint64(bytes.size()));
-    file.close();
-    return OpenFile(path);
+    return testsupport::WriteFile(path, QByteArray::fromStdString(bytes)) && OpenFile(path);
 }
 
 bool LiveRig::OpenFile(const QString& path)

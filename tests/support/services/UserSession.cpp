@@ -1,6 +1,6 @@
-#include "support/UserSession.h"
+#include "support/services/UserSession.h"
 
-#include "support/ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

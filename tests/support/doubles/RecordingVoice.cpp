@@ -1,6 +1,6 @@
-#include "support/RecordingVoice.h"
+#include "support/doubles/RecordingVoice.h"
 
-#include "support/RecordingEngine.h"
+#include "support/doubles/RecordingEngine.h"
 
 RecordingVoice::RecordingVoice(RecordingEngine& engine, QString name)
     : engine_(&engine), name_(std::move(name))

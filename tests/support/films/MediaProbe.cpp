@@ -1,4 +1,4 @@
-#include "MediaProbe.h"
+#include "support/films/MediaProbe.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

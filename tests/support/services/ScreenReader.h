@@ -1,6 +1,6 @@
 // What a screen reader finds of a running program. Start() brings up the accessibility bus on the
 // test's private session bus; programs started after it register there, and Windows() reads one
-// program's windows through libatspi, as Orca reads them (support/atspi_tree.py, with Debian's
+// program's windows through libatspi, as Orca reads them (support/services/atspi_tree.py, with Debian's
 // python3, which has the Atspi bindings).
 //
 // Each object read is a JSON object: "role" and "name" as the reader says them ("frame",
@@ -32,7 +32,7 @@ public:
     QJsonArray WaitFor(qint64 pid, const std::function<bool(const QJsonArray&)>& holds) const;
 
     // From now on, records the focus, showing and value events of the program with this process id as
-    // the reader gets them (support/atspi_events.py); false when it cannot listen.
+    // the reader gets them (support/services/atspi_events.py); false when it cannot listen.
     bool Listen(qint64 pid);
     // Each event recorded so far, in order: "event", "detail", "role", "name".
     QJsonArray Heard();

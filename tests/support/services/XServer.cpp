@@ -1,6 +1,6 @@
-#include "XServer.h"
+#include "support/services/XServer.h"
 
-#include "ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>

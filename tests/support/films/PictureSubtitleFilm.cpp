@@ -1,12 +1,14 @@
-#include "PictureSubtitleFilm.h"
+#include "support/films/PictureSubtitleFilm.h"
+
+#include "support/films/TestFilms.h"
 
 #include "cues/SubtitleFormats.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
@@ -252,11 +254,10 @@ bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector
     const std::string track = path + ".track.mkv";
     if (!WritePictureSubtitleFilm(track, lines, format))
         return false;
-    const QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
-                           QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds),
-                           "-i", QString::fromStdString(track), "-map", "0:v", "-map", "1",
-                           "-c:v", "mpeg4", "-g", "25", "-c:s", "copy", QString::fromStdString(path)};
-    const bool made = QProcess::execute(QStringLiteral("ffmpeg"), args) == 0;
+    const QFileInfo film(QString::fromStdString(path));
+    TestTrack picture{"mkv", {}, format.Language};
+    picture.file = track;
+    const bool made = !MakeTestFilm(film.path(), film.fileName(), seconds, {picture}).isEmpty();
     QFile::remove(QString::fromStdString(track));
     return made;
 }

@@ -1,6 +1,6 @@
-#include "support/ScreenReader.h"
+#include "support/services/ScreenReader.h"
 
-#include "support/ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

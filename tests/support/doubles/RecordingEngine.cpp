@@ -1,6 +1,6 @@
-#include "support/RecordingEngine.h"
+#include "support/doubles/RecordingEngine.h"
 
-#include "support/RecordingVoice.h"
+#include "support/doubles/RecordingVoice.h"
 
 #include <algorithm>
 #include <cstring>

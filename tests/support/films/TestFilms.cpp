@@ -1,4 +1,5 @@
-#include "support/TestFilms.h"
+#include "support/films/TestFilms.h"
+#include "support/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,36 +26,59 @@ const char* const SlovakAss =
     "Dialogue: 0,0:00:03.00,0:00:03.90,Default,,0,0,0,,Dva\\Nriadky\n"
     "Dialogue: 0,0:00:05.00,0:00:05.80,Default,,0,0,0,,{\\p1}m 0 0 l 10 0 10 10{\\p0}Tri\n";
 
-bool Write(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
 } // namespace
 
 const std::vector<ExpectedCue> EnglishCues = {{1000, "One"}, {2350, "Two"}, {4125, "Three lines"}};
 const std::vector<ExpectedCue> CzechCues = {{1200, "Jedna"}, {2700, "Dvě"}, {4480, "Tři"}};
 const std::vector<ExpectedCue> SlovakCues = {{1500, "Jeden, dva"}, {3000, "Dva riadky"}, {5000, "Tri"}};
 
+bool RunFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+QStringList TestPicture(int seconds, const QString& size)
+{
+    return {"-f", "lavfi", "-i", QStringLiteral("testsrc=duration=%1:size=%2:rate=25").arg(seconds).arg(size)};
+}
+
+QStringList TestTone(int seconds, int sampleRate)
+{
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(sampleRate).arg(seconds)};
+}
+
 QString MakeTestFilm(const QString& folder, const QString& name, int seconds,
-                     const std::vector<TestTrack>& tracks)
+                     const std::vector<TestTrack>& tracks, const std::optional<FilmTone>& tone)
 {
     const QDir dir(folder);
-    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
-                     QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds)};
+    QStringList args = TestPicture(seconds);
+    if (tone)
+        args << TestTone(seconds, tone->sampleRate);
     for (size_t i = 0; i < tracks.size(); ++i) {
-        const QString file = dir.filePath(QStringLiteral("track%1.%2").arg(i).arg(
-            QString::fromStdString(tracks[i].format)));
-        if (!Write(file, tracks[i].content))
-            return {};
+        QString file = QString::fromStdString(tracks[i].file);
+        if (file.isEmpty()) {
+            file = dir.filePath(QStringLiteral("track%1.%2").arg(i).arg(QString::fromStdString(tracks[i].format)));
+            if (!testsupport::WriteFile(file, QByteArray::fromStdString(tracks[i].content)))
+                return {};
+        }
         args << "-i" << file;
     }
+    const int firstTrack = tone ? 2 : 1;
     args << "-map" << "0:v";
+    if (tone)
+        args << "-map" << "1:a";
     for (size_t i = 0; i < tracks.size(); ++i)
-        args << "-map" << QString::number(i + 1);
+        args << "-map" << QString::number(firstTrack + int(i));
     args << "-c:v" << "mpeg4" << "-g" << "25";
+    if (tone) {
+        if (tone->gain != 1)
+            args << "-af" << QStringLiteral("volume=%1").arg(tone->gain);
+        args << "-c:a" << "flac";
+    }
     for (size_t i = 0; i < tracks.size(); ++i) {
         const QString s = QStringLiteral(":s:%1").arg(i);
         args << "-c" + s << QString::fromStdString(tracks[i].codec);
@@ -67,7 +91,7 @@ QString MakeTestFilm(const QString& folder, const QString& name, int seconds,
     if (film.endsWith(".mkv"))
         args << "-write_crc32" << "0";
     args << film;
-    return QProcess::execute(QStringLiteral("ffmpeg"), args) == 0 ? film : QString();
+    return RunFfmpeg(args) ? film : QString();
 }
 
 QString MakeThreeTrackFilm(const QString& folder, const QString& name)

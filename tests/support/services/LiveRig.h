@@ -4,8 +4,8 @@
 // process's private session bus first.
 #pragma once
 
-#include "support/MpvPlayer.h"
-#include "support/PulseServer.h"
+#include "support/services/MpvPlayer.h"
+#include "support/services/PulseServer.h"
 #include "ui/Unit1.h"
 
 #include <QTemporaryDir>

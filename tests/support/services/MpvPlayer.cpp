@@ -1,7 +1,8 @@
-#include "MpvPlayer.h"
+#include "support/services/MpvPlayer.h"
 
-#include "BusQueries.h"
-#include "ChildProcesses.h"
+#include "support/services/BusQueries.h"
+#include "support/services/ChildProcesses.h"
+#include "support/films/TestFilms.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -73,32 +74,12 @@ bool AllThreadsStopped(qint64 pid)
 
 QString MpvPlayer::MakeFilm(const QString& folder, int seconds)
 {
-    const QString film = QDir(folder).filePath(QStringLiteral("film.mkv"));
-    // No sound track: an encoder's priming delay would shift every timestamp.
-    const int exitCode = QProcess::execute(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds),
-         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-g"),
-         QStringLiteral("25"), film});
-    return exitCode == 0 ? film : QString();
+    return MakeTestFilm(folder, QStringLiteral("film.mkv"), seconds);
 }
 
 QString MpvPlayer::MakeToneFilm(const QString& folder, int seconds)
 {
-    const QString film = QDir(folder).filePath(QStringLiteral("tone.mkv"));
-    const QString duration = QString::number(seconds);
-    const int exitCode = QProcess::execute(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(duration), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(duration),
-         QStringLiteral("-af"), QStringLiteral("volume=0.12"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-         QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-c:a"), QStringLiteral("flac"), film});
-    return exitCode == 0 ? film : QString();
+    return MakeTestFilm(folder, QStringLiteral("tone.mkv"), seconds, {}, FilmTone{44100, 0.12});
 }
 
 MpvPlayer::MpvPlayer(const QString& film, Sound sound)

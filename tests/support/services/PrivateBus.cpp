@@ -1,6 +1,6 @@
-#include "PrivateBus.h"
+#include "support/services/PrivateBus.h"
 
-#include "ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 
 #include <csignal>
 #include <cstdio>

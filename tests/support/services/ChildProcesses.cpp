@@ -1,4 +1,4 @@
-#include "ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
 
 #include <QDir>
 #include <QProcess>

@@ -9,11 +9,10 @@
 
 class MpvPlayer {
 public:
-    // A silent film of `seconds` at 25 frames a second made with ffmpeg in `folder`; empty when
-    // ffmpeg failed.
+    // A silent test film of `seconds`, film.mkv in `folder`; empty when ffmpeg failed.
     static QString MakeFilm(const QString& folder, int seconds = 10);
-    // The same with a steady quiet tone for its sound (440 Hz, 36 dB below full scale: the
-    // voice stands far above it on a recording), in FLAC, which shifts no timestamp.
+    // The same, tone.mkv, with a steady quiet tone for its sound (36 dB below full scale: the
+    // voice stands far above it on a recording).
     static QString MakeToneFilm(const QString& folder, int seconds = 10);
 
     enum class Sound { None, ToSoundServer };

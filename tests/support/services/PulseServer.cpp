@@ -1,7 +1,8 @@
-#include "PulseServer.h"
+#include "support/services/PulseServer.h"
 
-#include "ChildProcesses.h"
-#include "PrivateBus.h"
+#include "support/services/ChildProcesses.h"
+#include "support/services/PrivateBus.h"
+#include "support/TempFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +32,11 @@ bool PulseServer::Start(QString* error)
     }
     const QString root = dir_.path();
     const QString socket = root + "/native";
-    QFile config(root + "/client.conf");
-    config.open(QIODevice::WriteOnly);
-    config.write("autospawn = no\n");
-    config.close();
+    const QString config = root + "/client.conf";
+    WriteFile(config, "autospawn = no\n");
     qputenv("PULSE_RUNTIME_PATH", (root + "/runtime").toUtf8());
     qputenv("PULSE_STATE_PATH", (root + "/state").toUtf8());
-    qputenv("PULSE_CLIENTCONFIG", config.fileName().toUtf8());
+    qputenv("PULSE_CLIENTCONFIG", config.toUtf8());
     qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
     // Clients would otherwise read, or make, the cookie in the user's own configuration.
     qputenv("PULSE_COOKIE", (root + "/cookie").toUtf8());

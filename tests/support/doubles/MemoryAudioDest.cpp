@@ -1,4 +1,4 @@
-#include "MemoryAudioDest.h"
+#include "support/doubles/MemoryAudioDest.h"
 
 #include "speech/Speech.h"
 

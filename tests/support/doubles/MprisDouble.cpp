@@ -1,7 +1,7 @@
-#include "MprisDouble.h"
+#include "support/doubles/MprisDouble.h"
 
-#include "BusQueries.h"
-#include "ChildProcesses.h"
+#include "support/services/BusQueries.h"
+#include "support/services/ChildProcesses.h"
 
 MprisDouble::MprisDouble(const QString& busName, int positionMs) : busName_(busName)
 {

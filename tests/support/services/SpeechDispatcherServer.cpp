@@ -1,6 +1,8 @@
-#include "SpeechDispatcherServer.h"
+#include "support/services/SpeechDispatcherServer.h"
 
-#include "ChildProcesses.h"
+#include "support/services/ChildProcesses.h"
+#include "support/services/FreePort.h"
+#include "support/TempFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,28 +18,6 @@
 namespace testsupport {
 
 namespace {
-
-bool WriteFile(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
-
-// A port no one listens on now: the kernel's pick for a socket bound to port 0.
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
 
 bool Accepts(int port)
 {

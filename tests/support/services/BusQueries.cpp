@@ -1,4 +1,4 @@
-#include "BusQueries.h"
+#include "support/services/BusQueries.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

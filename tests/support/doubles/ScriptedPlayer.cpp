@@ -1,4 +1,4 @@
-#include "ScriptedPlayer.h"
+#include "support/doubles/ScriptedPlayer.h"
 
 #include "player/bsp.h"
 

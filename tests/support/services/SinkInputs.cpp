@@ -1,4 +1,4 @@
-#include "SinkInputs.h"
+#include "support/services/SinkInputs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
