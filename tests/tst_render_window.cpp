@@ -11,6 +11,7 @@
 #include "support/TestMain.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
@@ -105,13 +106,17 @@ private slots:
             film, {500, 1'000, 3'000},
             {testsupport::DotsOverTheFrame(), {{"Jedna.", 100, 450}}, {{"Tři.", 100, 450}}}));
         QVERIFY(rig_->OpenFile(QString::fromStdString(film)));
-        QVERIFY(cues::CueAwaited());
+        QVERIFY(ui::SubtitleReader.CueAwaited());
         QTemporaryDir folder;
         MessageBoxWatcher boxes;
         SaveAs(folder.filePath("track.flac").toStdString());
         QVERIFY2(boxes.Boxes().isEmpty(), qPrintable(boxes.Boxes().value(0).text));
-        // The first line, recognised meanwhile, is pending, not the last one.
-        QVERIFY(!cues::CueAwaited());
+        // The rendering read a film of its own: the live reading still awaits its first line,
+        // and takes that up once it is recognised, not a line past the rendering's last.
+        QVERIFY(ui::SubtitleReader.CueAwaited());
+        for (QDeadlineTimer deadline(30000); ui::SubtitleReader.CueAwaited() && !deadline.hasExpired(); QTest::qWait(50))
+            QVERIFY(ui::SubtitleReader.ReadNextCueInHand());
+        QVERIFY(!ui::SubtitleReader.CueAwaited());
         QCOMPARE(ui::PendingCue.DueTime, 1000);
         QCOMPARE(ui::PendingCue.Text, std::string("Jedna."));
     }
