@@ -121,9 +121,24 @@ private slots:
         QCOMPARE(ui::PendingCue.Text, std::string("Jedna."));
     }
 
-    void filmCopyOffersTheFilmThePlayerPlays()
+    void filmCopyOffersTheFilmOfTheSubtitles_data()
     {
-        QVERIFY(rig_->OpenSubtitles("00:00:01:Dobrý večer\n"));
+        QTest::addColumn<bool>("fromFilm");
+        QTest::newRow("subtitle file: the player's film") << false;
+        QTest::newRow("a film's own track: that film") << true;
+    }
+
+    void filmCopyOffersTheFilmOfTheSubtitles()
+    {
+        QFETCH(bool, fromFilm);
+        QString film = rig_->Film();
+        if (fromFilm) {
+            film = MakeTestFilm(rig_->Folder(), "own.mkv", 2, {{"srt", "1\n00:00:01,000 --> 00:00:02,000\nDobrý večer\n", "ces"}});
+            QVERIFY2(!film.isEmpty(), "the film was not made");
+            QVERIFY(rig_->OpenFile(film));
+        } else {
+            QVERIFY(rig_->OpenSubtitles("00:00:01:Dobrý večer\n"));
+        }
         QTemporaryDir folder;
         std::string offered;
         MessageBoxWatcher boxes;
@@ -137,8 +152,7 @@ private slots:
             TypeFileName(d, output);
         });
         rig_->Form().Ulozitpredcitani1->Action()->trigger();
-        QCOMPARE(QFileInfo(QString::fromStdString(offered)).canonicalFilePath(),
-                 QFileInfo(rig_->Film()).canonicalFilePath());
+        QCOMPARE(QFileInfo(QString::fromStdString(offered)).canonicalFilePath(), QFileInfo(film).canonicalFilePath());
         QVERIFY2(boxes.Boxes().isEmpty(), "a cancelled film dialog is no error");
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
