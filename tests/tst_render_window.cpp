@@ -133,7 +133,8 @@ private slots:
         QFETCH(bool, fromFilm);
         QString film = rig_->Film();
         if (fromFilm) {
-            film = MakeTestFilm(rig_->Folder(), "own.mkv", 2, {{"srt", "1\n00:00:01,000 --> 00:00:02,000\nDobrý večer\n", "ces"}});
+            film = MakeTestFilm(rig_->Folder(), "own.mkv", 2,
+                                {{"srt", "1\n00:00:01,000 --> 00:00:02,000\nDobrý večer\n", "ces"}});
             QVERIFY2(!film.isEmpty(), "the film was not made");
             QVERIFY(rig_->OpenFile(film));
         } else {
