@@ -116,8 +116,8 @@ int main(int argc, char** argv)
     int32_t dueAfterStart = 0;
     for (int run = 0; run < 10; ++run) {
         const Clock::time_point t0 = Clock::now();
-        cues::OpenSubtitles(film.toStdString());
-        cues::ReadCue();
+        ui::SubtitleReader.Open(film.toStdString());
+        ui::SubtitleReader.ReadCue();
         const Clock::time_point t1 = Clock::now();
         player->position = StartAt;
         cues::SkipPassedCues();

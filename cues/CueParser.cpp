@@ -1,7 +1,6 @@
 #include "cues/PendingCue.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "ui/Unit1.h"
 
 namespace cues {
 
@@ -17,14 +16,13 @@ int32_t TakeField(std::string& text)
 
 } // namespace
 
-void ParseCueLine()
+void ParseCueLine(TPendingCue& cue)
 {
-    using ui::PendingCue;
     // Each field lands in the cue as soon as it converts, so a failing field keeps the ones
     // before it.
-    PendingCue.DueTime = TakeField(PendingCue.Text) * 3600000;
-    PendingCue.DueTime += TakeField(PendingCue.Text) * 60000;
-    PendingCue.DueTime += TakeField(PendingCue.Text) * 1000;
+    cue.DueTime = TakeField(cue.Text) * 3600000;
+    cue.DueTime += TakeField(cue.Text) * 60000;
+    cue.DueTime += TakeField(cue.Text) * 1000;
 }
 
 } // namespace cues

@@ -1,143 +1,93 @@
 #include "cues/CueReader.h"
 
-#include "common/FilmFormat.h"
-#include "common/Languages.h"
-#include "cues/CueBlockReader.h"
-#include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
-#include "ui/Unit1.h"
 
 #include <limits>
 
 namespace cues {
 
-namespace {
-
-TSubtitleFormat format = TSubtitleFormat::TimedLines;
-CueBlockReader blocks(ui::Subtitles);
-// The film being read; none while the subtitles are a file of text, nor after a film failed to open.
-std::unique_ptr<films::FilmCues> film;
-// While the pending cue is awaited: the cue it stood for before.
-bool awaited = false;
-TPendingCue beforeAwaited;
-
-films::FilmCues& Film()
+CueReader::CueReader()
 {
-    if (!film)
+    // Before any file is open, the reading is a timed-line file's with no file.
+    const CueSourceClass timedLines = RecognisedCueSource({}, {});
+    sourceName_ = timedLines.name;
+    source_ = timedLines.open(file_, {});
+}
+
+void CueReader::Open(const std::string& fileName)
+{
+    awaited_ = false;
+    if (source_)
+        source_->Close();
+    file_.Open(fileName);
+    const CueSourceClass kind = RecognisedCueSource(file_.Head(), fileName);
+    sourceName_ = kind.name;
+    source_.reset();
+    source_ = kind.open(file_, fileName);
+}
+
+CueSource& CueReader::Source() const
+{
+    if (!source_)
         throw rtl::EInOutError(rtl::IoFileNotOpenForInput);
-    return *film;
+    return *source_;
 }
 
-bool ReadsBlocks()
+bool CueReader::ReadCue()
 {
-    return format != TSubtitleFormat::TimedLines;
+    CueSource& source = Source();
+    awaited_ = false;
+    return source.ReadCue(cue_);
 }
 
-bool ReadFilmCue()
+bool CueReader::ReadNextCue()
 {
-    awaited = false;
-    return Film().ReadCue(ui::PendingCue);
+    CueSource& source = Source();
+    awaited_ = false;
+    return source.ReadNextCue(cue_);
 }
 
-bool ReadFilmCueInHand()
+bool CueReader::ReadInHand(bool next)
 {
-    if (!Film().NextCueInHand()) {
-        if (!awaited)
-            beforeAwaited = ui::PendingCue;
-        awaited = true;
-        ui::PendingCue = {std::numeric_limits<int32_t>::max(), {}};
+    if (!Source().NextCueInHand()) {
+        if (!awaited_)
+            beforeAwaited_ = cue_;
+        awaited_ = true;
+        cue_ = {std::numeric_limits<int32_t>::max(), {}};
         return true;
     }
-    // A track that gives no further cue leaves the cue before pending, as ReadCue does.
-    if (awaited)
-        ui::PendingCue = beforeAwaited;
-    return ReadFilmCue();
+    // A source that gives no further cue leaves the cue before pending, as ReadCue does.
+    if (awaited_)
+        cue_ = beforeAwaited_;
+    return next ? ReadNextCue() : ReadCue();
 }
 
-} // namespace
-
-void OpenSubtitles(const std::string& fileName)
+bool CueReader::ReadCueInHand()
 {
-    film.reset();
-    awaited = false;
-    ui::Subtitles.Open(fileName);
-    // A file named as a film that is none is told so, not read as lines of text.
-    if (films::LooksLikeFilm(ui::Subtitles.Head()) || films::NamedLikeFilm(fileName)) {
-        format = TSubtitleFormat::Film;
-        film = media::Loaded().OpenFilm(films::FilmInFile(ui::Subtitles.Descriptor()), languages::DesktopPrimaryLanguage());
-        return;
-    }
-    format = DetectSubtitleFormat(ui::Subtitles.Head());
-    blocks.Restart(format);
+    return ReadInHand(false);
 }
 
-TSubtitleFormat SubtitlesFormat()
+bool CueReader::ReadNextCueInHand()
 {
-    return format;
+    return ReadInHand(true);
 }
 
-bool ReadCue()
+void CueReader::SkipCuesBefore(int32_t position)
 {
-    if (format == TSubtitleFormat::Film)
-        return ReadFilmCue();
-    if (ReadsBlocks())
-        return blocks.ReadCue(ui::PendingCue);
-    ui::Subtitles.ReadLine(ui::PendingCue.Text);
-    return true;
+    if (source_)
+        source_->SkipTo(position);
 }
 
-bool ReadNextCue()
+void CueReader::ParseCue()
 {
-    if (format == TSubtitleFormat::Film)
-        return ReadFilmCue();
-    if (ReadsBlocks())
-        return blocks.ReadCue(ui::PendingCue);
-    // The last cue needs no line after it to be spoken; at the end there is nothing to read on.
-    if (ui::Subtitles.Eof())
-        return false;
-    ui::Subtitles.ReadLine(ui::PendingCue.Text);
-    // One empty line closing the file is its end, not a cue.
-    return !(ui::PendingCue.Text.empty() && ui::Subtitles.Eof());
+    if (source_)
+        source_->ParseCue(cue_);
 }
 
-bool ReadCueInHand()
+void CueReader::RaiseSkippedCues()
 {
-    return format == TSubtitleFormat::Film ? ReadFilmCueInHand() : ReadCue();
-}
-
-bool ReadNextCueInHand()
-{
-    return format == TSubtitleFormat::Film ? ReadFilmCueInHand() : ReadNextCue();
-}
-
-bool CueAwaited()
-{
-    return awaited;
-}
-
-void TakeAwaitedCue()
-{
-    if (!awaited)
-        return;
-    ui::PendingCue = beforeAwaited;
-    ReadFilmCue();
-}
-
-void SkipCuesBefore(int32_t position)
-{
-    if (format == TSubtitleFormat::Film && film)
-        film->SkipTo(position);
-}
-
-void ParseCue()
-{
-    if (!ReadsBlocks())
-        ParseCueLine();
-}
-
-void RaiseSkippedCues()
-{
-    blocks.RaiseSkippedBlocks();
+    if (source_)
+        source_->RaiseSkippedCues();
 }
 
 } // namespace cues

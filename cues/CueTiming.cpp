@@ -1,5 +1,4 @@
 // The cue timing's handlers of the main window: open a subtitle file, Start, and the tick.
-#include "cues/CueReader.h"
 #include "cues/PendingCue.h"
 #include "films/BesideFilm.h"
 #include "player/PlayerLink.h"
@@ -11,16 +10,22 @@
 
 namespace cues {
 
+void ParseCueLine()
+{
+    ParseCueLine(ui::PendingCue);
+}
+
 void SkipPassedCues()
 {
     using ui::PendingCue;
+    using ui::SubtitleReader;
     const int32_t position = player::PlayerPosition();
     // A cue still being read may be one of those passed.
-    if (PendingCue.DueTime < position || CueAwaited())
-        SkipCuesBefore(position);
+    if (PendingCue.DueTime < position || SubtitleReader.CueAwaited())
+        SubtitleReader.SkipCuesBefore(position);
     // A block file whose cues have all passed leaves its last one pending.
-    while (PendingCue.DueTime < position && ReadCueInHand())
-        ParseCue();
+    while (PendingCue.DueTime < position && SubtitleReader.ReadCueInHand())
+        SubtitleReader.ParseCue();
 }
 
 } // namespace cues
@@ -46,7 +51,7 @@ void AdvanceCue(vcl::TTimer& timer)
 {
     bool cueRead;
     try {
-        cueRead = cues::ReadNextCueInHand();
+        cueRead = SubtitleReader.ReadNextCueInHand();
     } catch (...) {
         // A file that can no longer be read would fail at every tick from here on.
         timer.SetEnabled(false);
@@ -54,11 +59,11 @@ void AdvanceCue(vcl::TTimer& timer)
     }
     if (!cueRead) {
         timer.SetEnabled(false);
-        cues::RaiseSkippedCues();
+        SubtitleReader.RaiseSkippedCues();
         return;
     }
-    cues::ParseCue();
-    cues::RaiseSkippedCues();
+    SubtitleReader.ParseCue();
+    SubtitleReader.RaiseSkippedCues();
 }
 
 } // namespace
@@ -69,15 +74,15 @@ void TForm1::Button2Click()
     if (!OpenDialog->Execute())
         return;
     SubtitleFileName = OpenDialog->FileName();
-    cues::OpenSubtitles(SubtitleFileName);
-    if (!cues::ReadCueInHand()) {
-        cues::RaiseSkippedCues();
+    SubtitleReader.Open(SubtitleFileName);
+    if (!SubtitleReader.ReadCueInHand()) {
+        SubtitleReader.RaiseSkippedCues();
         throw rtl::EConvertError("V souboru nejsou žádné titulky");
     }
-    cues::ParseCue();
+    SubtitleReader.ParseCue();
     Button1->SetEnabled(true);
     Ulozitpredcitani1->SetEnabled(true);
-    cues::RaiseSkippedCues();
+    SubtitleReader.RaiseSkippedCues();
 }
 
 void TForm1::Button1Click()
@@ -97,7 +102,7 @@ void TForm1::Button1Click()
     player::BringPlayerToFront();
     // The window shows no change, and the player's window may not come to the front here.
     vcl::Announce(this, QStringLiteral("Čtení titulků spuštěno"));
-    cues::RaiseSkippedCues();
+    SubtitleReader.RaiseSkippedCues();
 }
 
 void TForm1::TimerTimer()
@@ -108,7 +113,7 @@ void TForm1::TimerTimer()
         return;
     // The reading of the cue after the one spoken last is finished first, once the cue is in
     // hand; it is compared with the position from the next tick on.
-    if (cues::CueAwaited()) {
+    if (SubtitleReader.CueAwaited()) {
         AdvanceCue(*Timer);
         return;
     }

@@ -15,6 +15,8 @@ struct TPendingCue {
 // field: a field that does not convert raises EConvertError and leaves the fields before it
 // applied.
 void ParseCueLine();
+// The same for the cue of any reading, the program's or a rendering's.
+void ParseCueLine(TPendingCue& cue);
 
 // Reads and parses lines, unspoken, while the pending cue lies before the player's position.
 void SkipPassedCues();

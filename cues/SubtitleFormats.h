@@ -9,8 +9,7 @@
 
 namespace cues {
 
-// A film carries its subtitles in a track of its own, read through films/.
-enum class TSubtitleFormat { TimedLines, SubRip, WebVtt, Film };
+enum class TSubtitleFormat { TimedLines, SubRip, WebVtt };
 
 // WebVTT starts with "WEBVTT"; SubRip with a number line and a time line (a line that holds
 // "-->", well formed or not), after blank lines.

@@ -6,10 +6,8 @@
 // buffer's refill; from 128 up, the fuzzed bytes are the whole file, which is quicker to try. The
 // lines read are checked against the reader's rules done the slow way, a byte at a time.
 #include "cues/CueReader.h"
-#include "cues/PendingCue.h"
 #include "fuzz/MemoryFile.h"
 #include "platform/rtl/SysUtils.h"
-#include "ui/Unit1.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,14 +47,14 @@ struct SlowReader {
 };
 
 // What the program does with each cue it reads: parse its time, or show the error.
-void ParseAndCheck()
+void ParseAndCheck(cues::CueReader& reader)
 {
     try {
-        cues::ParseCue();
+        reader.ParseCue();
     } catch (const rtl::EConvertError&) {
         return;
     }
-    if (ui::PendingCue.DueTime < kEarliest || ui::PendingCue.DueTime > kLatest)
+    if (reader.Cue().DueTime < kEarliest || reader.Cue().DueTime > kLatest)
         std::abort();
 }
 
@@ -67,20 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     static MemoryFile file;
+    static cues::CueReader reader;
+    const cues::TPendingCue& cue = reader.Cue();
     const bool acrossRefill = data[0] < 128;
     const std::string filler =
         acrossRefill ? "00:00:01:" + std::string(kReaderBuffer - data[0] - 10, 'a') + "\n" : "";
     const std::string_view fuzzed(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     try {
-        cues::OpenSubtitles(file.Hold({filler, fuzzed}));
+        reader.Open(file.Hold({filler, fuzzed}));
     } catch (const rtl::Exception&) {
         // Only a film fails to open from memory: bytes that begin as one are read as one.
-        if (cues::SubtitlesFormat() != cues::TSubtitleFormat::Film || acrossRefill)
+        if (reader.SourceName() != cues::kFilmTrack || acrossRefill)
             std::abort();
         return 0;
     }
-    if (cues::SubtitlesFormat() != cues::TSubtitleFormat::TimedLines) {
+    if (reader.SourceName() != cues::kTimedLines) {
         if (acrossRefill)
             std::abort(); // the filler makes it a timed-line file
         return 0;         // SubRip, WebVTT and films have targets of their own
@@ -88,17 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Opening the file reads and parses its first cue.
     SlowReader slow{fuzzed};
-    cues::ReadCue();
-    if (ui::PendingCue.Text != (acrossRefill ? filler.substr(0, filler.size() - 1) : slow.ReadLine()))
+    reader.ReadCue();
+    if (cue.Text != (acrossRefill ? filler.substr(0, filler.size() - 1) : slow.ReadLine()))
         std::abort();
-    ParseAndCheck();
+    ParseAndCheck(reader);
     // Each tick reads the next cue, if there is one: one empty line closing the file is none.
-    while (cues::ReadNextCue()) {
-        if (slow.Eof() || ui::PendingCue.Text != slow.ReadLine())
+    while (reader.ReadNextCue()) {
+        if (slow.Eof() || cue.Text != slow.ReadLine())
             std::abort();
-        if (ui::PendingCue.Text.empty() && slow.Eof())
+        if (cue.Text.empty() && slow.Eof())
             std::abort();
-        ParseAndCheck();
+        ParseAndCheck(reader);
     }
     // All read, but for that closing empty line.
     if (!slow.Eof() && (!slow.ReadLine().empty() || !slow.Eof()))

@@ -5,7 +5,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/SpeakableText.h"
 #include "platform/sapi/espeak/TtsEngine.h"
-#include "ui/Unit1.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,26 +61,26 @@ std::string WarningOfLine(const std::string& warning, const std::string& line)
 
 std::vector<Cue> ReadCues(const std::string& fileName, const std::function<void(const std::string&)>& onWarning)
 {
-    using ui::PendingCue;
+    cues::CueReader reader;
+    const cues::TPendingCue& pending = reader.Cue();
     std::vector<Cue> cues;
     const auto warnAboutSkipped = [&] {
         try {
-            cues::RaiseSkippedCues();
+            reader.RaiseSkippedCues();
         } catch (const rtl::Exception& e) {
             onWarning(e.Message());
         }
     };
-    cues::OpenSubtitles(fileName);
-    PendingCue = {};
-    bool more = cues::ReadCue();
+    reader.Open(fileName);
+    bool more = reader.ReadCue();
     while (more) {
         try {
-            cues::ParseCue();
+            reader.ParseCue();
         } catch (const rtl::EConvertError& e) {
-            onWarning(WarningOfLine(e.Message(), PendingCue.Text));
+            onWarning(WarningOfLine(e.Message(), pending.Text));
         }
-        cues.push_back({PendingCue.DueTime, PendingCue.Text});
-        more = cues::ReadNextCue();
+        cues.push_back({pending.DueTime, pending.Text});
+        more = reader.ReadNextCue();
     }
     warnAboutSkipped();
     return cues;

@@ -31,8 +31,8 @@ struct Voice {
     sapi::Settings settings;
 };
 
-// The cues of a subtitle file in the order the file gives them, read by the program's own
-// reader. A cue that does not parse is reported through onWarning and kept as far as it parsed,
+// The cues of a subtitle file in the order the file gives them, read by a cue reader of their
+// own as the live reading reads them, which stays where it is. A cue that does not parse is reported through onWarning and kept as far as it parsed,
 // as the live reading speaks it. Raises the reader's error when the file cannot be read.
 std::vector<Cue> ReadCues(const std::string& fileName, const std::function<void(const std::string&)>& onWarning);
 

@@ -1,6 +1,5 @@
 #include "render/WindowCommand.h"
 
-#include "cues/CueReader.h"
 #include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/espeak/TtsEngine.h"
@@ -12,7 +11,6 @@
 #include "platform/win32/MprisWindow.h"
 #include "render/OutputName.h"
 #include "render/Render.h"
-#include "ui/Unit1.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,34 +32,6 @@ Voice VoiceForMode(const com::GUID& modeId, const sapi::Settings& settings)
         if (sapi::ModeIdForVoice(v.identifier) == modeId)
             return {v.identifier, v.language, settings};
     throw rtl::Exception("Předčítání lze uložit jen s hlasem eSpeak NG");
-}
-
-// The live reading shares the one cue reader: once every cue has been read for the rendering,
-// the file is read anew up to the cue that was pending, so the reading goes on where it was.
-std::vector<Cue> ReadCuesKeepingPlace(const std::string& fileName)
-{
-    // A film's cue still being read is waited for, as every cue is here, so that the place is
-    // a cue the reading anew can find.
-    cues::TakeAwaitedCue();
-    const cues::TPendingCue pending = ui::PendingCue;
-    std::vector<Cue> all = ReadCues(fileName, [](const std::string&) {});
-    const auto parse = [] {
-        try {
-            cues::ParseCue();
-        } catch (const rtl::EConvertError&) {
-        }
-    };
-    cues::OpenSubtitles(fileName);
-    if (cues::ReadCue()) {
-        parse();
-        while ((ui::PendingCue.DueTime != pending.DueTime || ui::PendingCue.Text != pending.Text) && cues::ReadNextCue())
-            parse();
-    }
-    try {
-        cues::RaiseSkippedCues(); // told when the file was opened
-    } catch (const rtl::Exception&) {
-    }
-    return all;
 }
 
 std::string TimeLeft(double seconds)
@@ -140,7 +110,8 @@ private:
 } // namespace
 
 void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDialog& filmDialog,
-                   const std::string& subtitleFileName, const com::GUID& modeId, const sapi::Settings& settings)
+                   const std::string& subtitleFileName, bool subtitlesInFilm, const com::GUID& modeId,
+                   const sapi::Settings& settings)
 {
     // Missing libraries are told before anything is asked.
     media::Loaded();
@@ -154,7 +125,7 @@ void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDi
     if (request.output.IsFilm()) {
         // Subtitles read from a film make that film the one offered; otherwise the film the
         // player plays, which is most often the one the subtitles belong to.
-        if (cues::SubtitlesFormat() == cues::TSubtitleFormat::Film)
+        if (subtitlesInFilm)
             filmDialog.SetFileName(subtitleFileName);
         else if (const std::string playing = win32::PlayingFilmPath(); !playing.empty())
             filmDialog.SetFileName(playing);
@@ -162,7 +133,7 @@ void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDi
             return;
         request.film = filmDialog.FileName();
     }
-    request.cues = ReadCuesKeepingPlace(subtitleFileName);
+    request.cues = ReadCues(subtitleFileName, [](const std::string&) {});
     ProgressForm progress(owner);
     progress.Run(request);
     // The progress dialog just closes.

@@ -12,9 +12,11 @@
 
 namespace render {
 
-// Renders the subtitle file's cues with the espeak-ng voice of this mode and these settings.
-// Raises rtl::Exception for the error box when it fails, rtl::EAbort when the user cancels.
+// Renders the subtitle file's cues with the espeak-ng voice of this mode and these settings;
+// subtitlesInFilm when they are a film's own track, which makes that film the one offered for a
+// copy. Raises rtl::Exception for the error box when it fails, rtl::EAbort when the user cancels.
 void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDialog& filmDialog,
-                   const std::string& subtitleFileName, const com::GUID& modeId, const sapi::Settings& settings);
+                   const std::string& subtitleFileName, bool subtitlesInFilm, const com::GUID& modeId,
+                   const sapi::Settings& settings);
 
 } // namespace render

@@ -186,7 +186,7 @@ void FilmSubtitlesTest::pictureBeingRecognisedHoldsUpNoTick()
     QCOMPARE(voice_->Texts(), std::vector<std::string>{"Jedna."});
     // That tick returned while the dots after it were still being recognised: their cue is
     // awaited, and ticks meanwhile speak nothing, however far the film has gone.
-    QVERIFY(cues::CueAwaited());
+    QVERIFY(ui::SubtitleReader.CueAwaited());
     player_->position = 5'000;
     Tick();
     QCOMPARE(voice_->Texts(), std::vector<std::string>{"Jedna."});
@@ -206,7 +206,7 @@ void FilmSubtitlesTest::startWhileAPictureIsRecognisedPassesWhatLiesBehind()
                                                  {DotsOverTheFrame(), Line("Jedna."), Line("Dva."), Line("Tři.")}));
     OpenFile(QString::fromStdString(film));
     QCOMPARE(errors_, QStringList());
-    QVERIFY(cues::CueAwaited());
+    QVERIFY(ui::SubtitleReader.CueAwaited());
 
     player_->position = 2'500;
     Start();

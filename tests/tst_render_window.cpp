@@ -11,6 +11,7 @@
 #include "support/TestMain.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
@@ -105,20 +106,40 @@ private slots:
             film, {500, 1'000, 3'000},
             {testsupport::DotsOverTheFrame(), {{"Jedna.", 100, 450}}, {{"Tři.", 100, 450}}}));
         QVERIFY(rig_->OpenFile(QString::fromStdString(film)));
-        QVERIFY(cues::CueAwaited());
+        QVERIFY(ui::SubtitleReader.CueAwaited());
         QTemporaryDir folder;
         MessageBoxWatcher boxes;
         SaveAs(folder.filePath("track.flac").toStdString());
         QVERIFY2(boxes.Boxes().isEmpty(), qPrintable(boxes.Boxes().value(0).text));
-        // The first line, recognised meanwhile, is pending, not the last one.
-        QVERIFY(!cues::CueAwaited());
+        // The rendering read a film of its own: the live reading still awaits its first line,
+        // and takes that up once it is recognised, not a line past the rendering's last.
+        QVERIFY(ui::SubtitleReader.CueAwaited());
+        for (QDeadlineTimer deadline(30000); ui::SubtitleReader.CueAwaited() && !deadline.hasExpired(); QTest::qWait(50))
+            QVERIFY(ui::SubtitleReader.ReadNextCueInHand());
+        QVERIFY(!ui::SubtitleReader.CueAwaited());
         QCOMPARE(ui::PendingCue.DueTime, 1000);
         QCOMPARE(ui::PendingCue.Text, std::string("Jedna."));
     }
 
-    void filmCopyOffersTheFilmThePlayerPlays()
+    void filmCopyOffersTheFilmOfTheSubtitles_data()
     {
-        QVERIFY(rig_->OpenSubtitles("00:00:01:Dobrý večer\n"));
+        QTest::addColumn<bool>("fromFilm");
+        QTest::newRow("subtitle file: the player's film") << false;
+        QTest::newRow("a film's own track: that film") << true;
+    }
+
+    void filmCopyOffersTheFilmOfTheSubtitles()
+    {
+        QFETCH(bool, fromFilm);
+        QString film = rig_->Film();
+        if (fromFilm) {
+            film = MakeTestFilm(rig_->Folder(), "own.mkv", 2,
+                                {{"srt", "1\n00:00:01,000 --> 00:00:02,000\nDobrý večer\n", "ces"}});
+            QVERIFY2(!film.isEmpty(), "the film was not made");
+            QVERIFY(rig_->OpenFile(film));
+        } else {
+            QVERIFY(rig_->OpenSubtitles("00:00:01:Dobrý večer\n"));
+        }
         QTemporaryDir folder;
         std::string offered;
         MessageBoxWatcher boxes;
@@ -132,8 +153,7 @@ private slots:
             TypeFileName(d, output);
         });
         rig_->Form().Ulozitpredcitani1->Action()->trigger();
-        QCOMPARE(QFileInfo(QString::fromStdString(offered)).canonicalFilePath(),
-                 QFileInfo(rig_->Film()).canonicalFilePath());
+        QCOMPARE(QFileInfo(QString::fromStdString(offered)).canonicalFilePath(), QFileInfo(film).canonicalFilePath());
         QVERIFY2(boxes.Boxes().isEmpty(), "a cancelled film dialog is no error");
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }

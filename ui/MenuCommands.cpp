@@ -28,7 +28,8 @@ void TForm1::Ulozitpredcitani1Click()
     settings.SetSpeed(speed);
     settings.SetPitch(pitch);
     settings.SetVolume(volume);
-    render::SaveVoiceOver(this, *SaveDialog, *FilmDialog, SubtitleFileName, speech::SelectedModeInfo->gModeID, settings);
+    render::SaveVoiceOver(this, *SaveDialog, *FilmDialog, SubtitleFileName,
+                          SubtitleReader.SourceName() == cues::kFilmTrack, speech::SelectedModeInfo->gModeID, settings);
 }
 
 void TForm1::Konec1Click()

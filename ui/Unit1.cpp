@@ -8,9 +8,10 @@
 namespace ui {
 
 TForm1* Form1 = nullptr;
-cues::SubtitleFile Subtitles;
+cues::CueReader SubtitleReader;
+cues::SubtitleFile& Subtitles = SubtitleReader.File();
 std::string SubtitleFileName;
-cues::TPendingCue PendingCue;
+cues::TPendingCue& PendingCue = SubtitleReader.Cue();
 
 TForm1::TForm1()
 {

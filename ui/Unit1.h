@@ -1,6 +1,7 @@
 // The main window and the program-wide state that lives beside it for the whole run.
 #pragma once
 
+#include "cues/CueReader.h"
 #include "cues/PendingCue.h"
 #include "cues/SubtitleFile.h"
 #include "platform/vcl/Dialogs.h"
@@ -75,9 +76,11 @@ extern TForm1* Form1;
 // The user's manual, opened from whatever the current folder is.
 inline constexpr const char* ManualFileName = "kavenor.txt";
 
-extern cues::SubtitleFile Subtitles;
+// The program's reading of its subtitle file; the file and the pending cue are the reading's.
+extern cues::CueReader SubtitleReader;
+extern cues::SubtitleFile& Subtitles;
 extern std::string SubtitleFileName;
-extern cues::TPendingCue PendingCue;
+extern cues::TPendingCue& PendingCue;
 
 // The selected voice's settings in the engine's own units, as measured while it was selected.
 extern uint32_t CurrentSpeed, LowestSpeed, HighestSpeed;
