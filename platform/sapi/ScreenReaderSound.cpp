@@ -12,9 +12,14 @@ namespace {
 constexpr uint32_t kPeaksPerSecond = 50;
 // Speech Dispatcher plays digital silence between messages; anything above about -50 dB is speech.
 constexpr float kSoundLevel = 0.003f;
+// Quiet this long after the screen reader's last sound, it has finished: longer than the pause
+// between its parts of one announcement (the key it echoes, then the control it names).
+constexpr std::chrono::milliseconds kScreenReaderQuiet{500};
+// The voice never waits longer than this for a screen reader that goes on speaking, and then not
+// again until the screen reader has been quiet.
+constexpr std::chrono::milliseconds kLongestWaitForScreenReader{4000};
 
-} // namespace
-
+// Whether a playback stream with these properties is a screen reader's speech.
 bool IsScreenReaderSpeech(const pa_proplist* properties)
 {
     // Speech Dispatcher's server and its output modules name their streams after it
@@ -23,6 +28,8 @@ bool IsScreenReaderSpeech(const pa_proplist* properties)
     const char* name = pa_proplist_gets(properties, PA_PROP_APPLICATION_NAME);
     return name && std::strncmp(name, kPrefix, sizeof kPrefix - 1) == 0;
 }
+
+} // namespace
 
 ScreenReaderSound::ScreenReaderSound(pa_context* context, pa_mainloop_api* api, Wait wait)
     : context_(context), api_(api), wait_(std::move(wait))

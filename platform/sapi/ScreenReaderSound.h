@@ -14,16 +14,6 @@
 
 namespace sapi {
 
-// Quiet this long after the screen reader's last sound, it has finished: longer than the pause
-// between its parts of one announcement (the key it echoes, then the control it names).
-inline constexpr std::chrono::milliseconds kScreenReaderQuiet{500};
-// The voice never waits longer than this for a screen reader that goes on speaking, and then not
-// again until the screen reader has been quiet.
-inline constexpr std::chrono::milliseconds kLongestWaitForScreenReader{4000};
-
-// Whether a playback stream with these properties is a screen reader's speech.
-bool IsScreenReaderSpeech(const pa_proplist* properties);
-
 // Watches the speech streams on the server through peak-detecting monitors of each, and says
 // when the voice should wait and when it may go on. Lives on the connection's own thread: every
 // call and callback there (or with its loop locked).
@@ -36,8 +26,6 @@ public:
     ~ScreenReaderSound();
     ScreenReaderSound(const ScreenReaderSound&) = delete;
     ScreenReaderSound& operator=(const ScreenReaderSound&) = delete;
-
-    bool Waiting() const { return waiting_; }
 
 private:
     using Clock = std::chrono::steady_clock;
