@@ -7,6 +7,7 @@
 #include "speech/SpeechLink.h"
 #include "speech/TTSVar.h"
 #include "support/PulseServer.h"
+#include "support/SpeechSound.h"
 #include "ui/Unit1.h"
 
 #include "support/TestMain.h"
@@ -200,6 +201,55 @@ private slots:
         const auto voiceBegan = voice.PlayedAt(*voice.FirstLoud(afterConfirmation, kLoud));
         const auto toneEnded = other.PlayedAt(other.EndOfLoud(kLoud));
         QCOMPARE(voiceBegan > toneEnded, heardAfterIt);
+    }
+
+    void voiceJustBegunIsSaidAgainWholeAfterTheScreenReader()
+    {
+        testsupport::PulseServer server;
+        QString error;
+        QVERIFY2(server.Start(&error), qPrintable(error));
+        QVERIFY(server.Pactl({"load-module", "module-null-sink", "sink_name=other"}));
+        MonitorRecorder voice;
+        MonitorRecorder other;
+        QVERIFY(voice.Start());
+        QVERIFY(other.Start("other"));
+        other.Pump(200);
+        QVERIFY(server.Pactl({"suspend-sink", "other", "1"}));
+        QVERIFY(server.Pactl({"suspend-sink", "other", "0"}));
+        SelectCzech();
+        voice.Pump(2500);
+        const auto line = [] { vcl::Application->Guard([] { SpeakText("Dobrý večer všem divákům"); }); };
+        // The line alone, to know how long it is.
+        const size_t alone = voice.Size();
+        line();
+        voice.Pump(3000);
+        const auto whole = MeasureSpeech(voice.Samples(), alone, MonitorRecorder::kRate, kLoud);
+        QVERIFY2(whole, "the line was not heard");
+
+        // The screen reader starts to speak once the line has begun.
+        const size_t before = voice.Size();
+        line();
+        for (int i = 0; i < 200 && !voice.FirstLoud(before, kLoud); ++i)
+            voice.Pump(10);
+        QVERIFY2(voice.FirstLoud(before, kLoud), "the line was not heard");
+        voice.Pump(500);
+        QProcess player;
+        QTemporaryFile tone;
+        PlayTone(player, tone, "speech-dispatcher-espeak-ng", "other", 2000);
+        QVERIFY(player.waitForFinished(15000));
+        other.Pump(200);
+        voice.Pump(3000);
+        QVERIFY(errors_.isEmpty());
+
+        // After the screen reader the line is heard whole, from its start.
+        const auto toneEnded = other.PlayedAt(other.EndOfLoud(kLoud));
+        size_t afterTone = before;
+        while (afterTone < voice.Size() && voice.PlayedAt(afterTone) < toneEnded)
+            afterTone += MonitorRecorder::kRate / 100;
+        const auto again = MeasureSpeech(voice.Samples(), afterTone, MonitorRecorder::kRate, kLoud);
+        QVERIFY2(again, "nothing of the line was heard after the screen reader");
+        QVERIFY2(again->seconds > 0.9 * whole->seconds,
+                 qPrintable(QString("%1 s of %2 s").arg(again->seconds).arg(whole->seconds)));
     }
 };
 
