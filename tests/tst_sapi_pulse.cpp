@@ -77,6 +77,24 @@ class TestSapiPulse : public QObject {
         QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
     }
 
+    // The sound server with a second output, "other", each output recorded; the voice selected
+    // and its confirmation over.
+    void SelectCzechBesideAnotherOutput(testsupport::PulseServer& server, MonitorRecorder& voice,
+                                        MonitorRecorder& other)
+    {
+        QString error;
+        QVERIFY2(server.Start(&error), qPrintable(error));
+        QVERIFY(server.Pactl({"load-module", "module-null-sink", "sink_name=other"}));
+        QVERIFY(voice.Start());
+        QVERIFY(other.Start("other"));
+        // A null sink renders far ahead until a reader that asks for low latency sees it resumed.
+        other.Pump(200);
+        QVERIFY(server.Pactl({"suspend-sink", "other", "1"}));
+        QVERIFY(server.Pactl({"suspend-sink", "other", "0"}));
+        SelectCzech();
+        voice.Pump(2500);
+    }
+
 private slots:
     void initTestCase() { sapi::RegisterSpeechEngine(); }
 
@@ -159,19 +177,11 @@ private slots:
         QFETCH(int, toneMs);
         QFETCH(bool, heardAfterIt);
         testsupport::PulseServer server;
-        QString error;
-        QVERIFY2(server.Start(&error), qPrintable(error));
-        QVERIFY(server.Pactl({"load-module", "module-null-sink", "sink_name=other"}));
         MonitorRecorder voice;
         MonitorRecorder other;
-        QVERIFY(voice.Start());
-        QVERIFY(other.Start("other"));
-        // A null sink renders far ahead until a reader that asks for low latency sees it resumed.
-        other.Pump(200);
-        QVERIFY(server.Pactl({"suspend-sink", "other", "1"}));
-        QVERIFY(server.Pactl({"suspend-sink", "other", "0"}));
-        SelectCzech();
-        voice.Pump(2500);
+        SelectCzechBesideAnotherOutput(server, voice, other);
+        if (QTest::currentTestFailed())
+            return;
         other.Pump(0);
         const size_t afterConfirmation = voice.Size();
         const size_t toneFrom = other.Size();
@@ -206,18 +216,11 @@ private slots:
     void voiceJustBegunIsSaidAgainWholeAfterTheScreenReader()
     {
         testsupport::PulseServer server;
-        QString error;
-        QVERIFY2(server.Start(&error), qPrintable(error));
-        QVERIFY(server.Pactl({"load-module", "module-null-sink", "sink_name=other"}));
         MonitorRecorder voice;
         MonitorRecorder other;
-        QVERIFY(voice.Start());
-        QVERIFY(other.Start("other"));
-        other.Pump(200);
-        QVERIFY(server.Pactl({"suspend-sink", "other", "1"}));
-        QVERIFY(server.Pactl({"suspend-sink", "other", "0"}));
-        SelectCzech();
-        voice.Pump(2500);
+        SelectCzechBesideAnotherOutput(server, voice, other);
+        if (QTest::currentTestFailed())
+            return;
         const auto line = [] { vcl::Application->Guard([] { SpeakText("Dobrý večer všem divákům"); }); };
         // The line alone, to know how long it is.
         const size_t alone = voice.Size();
