@@ -1,6 +1,7 @@
 #include "platform/sapi/PulseAudioDest.h"
 
 #include "platform/sapi/AudioSink.h"
+#include "platform/sapi/ScreenReaderSound.h"
 #include "platform/sapi/VoiceHeard.h"
 
 #include <pulse/pulseaudio.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace sapi {
 
@@ -21,6 +24,10 @@ constexpr uint32_t kTargetLatencyMs = 40;
 // How often a lost server is looked for again: soon enough that the next line after its return
 // is heard, seldom enough to cost nothing while it stays away.
 constexpr pa_usec_t kReconnectPauseUs = 250 * PA_USEC_PER_MSEC;
+// A voice that a screen reader starts to speak over while its first this much is still held (a
+// second or so of it heard, the rest written ahead) is said again from its start after the
+// screen reader, so that its first words are heard whole; one further on pauses and goes on.
+constexpr uint32_t kOpeningMs = 2000;
 
 // Plays on the sound server through a connection of its own, run by PulseAudio's own thread.
 // When the server goes away (it crashed, or was restarted), that thread connects again in the
@@ -56,6 +63,7 @@ public:
             const pa_context_state_t state = pa_context_get_state(context_);
             if (state == PA_CONTEXT_READY) {
                 connected_ = true; // from here on a lost server is looked for again
+                WatchScreenReader();
                 return com::S_OK;
             }
             if (!PA_CONTEXT_IS_GOOD(state))
@@ -99,10 +107,14 @@ public:
                             PA_SEEK_RELATIVE) < 0)
             return SAPI_E_SOUNDSERVERLOST;
         // Heard until all that is written has played, counted from what was written: the server's
-        // own timing is stale just after a discard and before a stream first plays.
+        // own timing is stale just after a discard and before a stream first plays. While the
+        // voice waits for the screen reader, its clock stands still where the wait began.
         const auto played = std::chrono::microseconds(uint64_t{frameCount} * 1000000 / rate_);
-        writtenUntil_ = std::max(writtenUntil_, VoiceClock::now()) + played;
-        VoiceHeardUntil(writtenUntil_ + std::chrono::milliseconds(kTargetLatencyMs));
+        const VoiceClock::time_point from = waiting_ ? waitingSince_ : VoiceClock::now();
+        Keep(frames, frameCount, writtenUntil_ <= from);
+        writtenUntil_ = std::max(writtenUntil_, from) + played;
+        if (!waiting_)
+            VoiceHeardUntil(writtenUntil_ + std::chrono::milliseconds(kTargetLatencyMs));
         return com::S_OK;
     }
 
@@ -120,6 +132,8 @@ public:
         if (Ready())
             Forget(pa_stream_flush(stream_, nullptr, nullptr));
         writtenUntil_ = {};
+        opening_.clear();
+        keepingOpening_ = false;
         VoiceSilent();
         return com::S_OK;
     }
@@ -182,7 +196,8 @@ private:
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+            (waiting_ ? PA_STREAM_START_CORKED : 0));
         return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
     }
 
@@ -196,9 +211,61 @@ private:
         stream_ = nullptr;
     }
 
+    void WatchScreenReader()
+    {
+        screenReader_ = std::make_unique<ScreenReaderSound>(context_, pa_threaded_mainloop_get_api(loop_),
+                                                            [this](bool wait) { WaitForScreenReader(wait); });
+    }
+
+    // Keeps the frames from the voice's start after silence on, up to kOpeningMs of them.
+    void Keep(const int16_t* frames, uint32_t frameCount, bool begins)
+    {
+        if (begins) {
+            opening_.clear();
+            keepingOpening_ = true;
+        }
+        if (!keepingOpening_)
+            return;
+        opening_.insert(opening_.end(), frames, frames + 2 * size_t{frameCount});
+        if (opening_.size() / 2 > size_t{rate_} * kOpeningMs / 1000) {
+            opening_.clear();
+            keepingOpening_ = false;
+        }
+    }
+
+    // The voice waits where it is, and goes on from there, what was written meanwhile behind it;
+    // a voice that had only just begun starts again from its beginning.
+    void WaitForScreenReader(bool wait)
+    {
+        const VoiceClock::time_point now = VoiceClock::now();
+        waiting_ = wait;
+        if (Ready())
+            Forget(pa_stream_cork(stream_, wait ? 1 : 0, nullptr, nullptr));
+        if (!wait) {
+            if (writtenUntil_ > waitingSince_) {
+                writtenUntil_ += now - waitingSince_;
+                VoiceHeardUntil(writtenUntil_ + std::chrono::milliseconds(kTargetLatencyMs));
+            }
+            return;
+        }
+        waitingSince_ = now;
+        if (writtenUntil_ <= now)
+            return;
+        VoiceSilent();
+        if (!keepingOpening_ || !Ready())
+            return;
+        Forget(pa_stream_flush(stream_, nullptr, nullptr));
+        if (pa_stream_write(stream_, opening_.data(), opening_.size() * sizeof(int16_t), nullptr, 0,
+                            PA_SEEK_RELATIVE) < 0)
+            return;
+        writtenUntil_ = now + std::chrono::microseconds(uint64_t{opening_.size() / 2} * 1000000 / rate_);
+    }
+
     void Disconnect()
     {
         CloseStream();
+        screenReader_.reset();
+        waiting_ = false;
         if (!context_)
             return;
         pa_context_set_state_callback(context_, nullptr, nullptr);
@@ -235,6 +302,8 @@ private:
         if (!dest->connected_)
             return; // the first connection is waited for, and its failure reported, by Connect
         const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY)
+            dest->WatchScreenReader();
         if (state == PA_CONTEXT_READY && dest->rate_ != 0 && !dest->OpenStream())
             dest->Lost();
         else if (!PA_CONTEXT_IS_GOOD(state))
@@ -253,9 +322,16 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_time_event* retry_ = nullptr;
+    std::unique_ptr<ScreenReaderSound> screenReader_;
     uint32_t rate_ = 0;
     // When what has been written will have played, as far as the writes tell.
     VoiceClock::time_point writtenUntil_{};
+    // The screen reader is speaking: the stream is held (corked) since then.
+    bool waiting_ = false;
+    VoiceClock::time_point waitingSince_{};
+    // The frames from the voice's start on, while there are no more than kOpeningMs of them.
+    std::vector<int16_t> opening_;
+    bool keepingOpening_ = false;
     bool connected_ = false;
     bool closing_ = false;
 };

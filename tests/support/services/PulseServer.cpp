@@ -111,11 +111,11 @@ MonitorRecorder::~MonitorRecorder()
     Stop();
 }
 
-bool MonitorRecorder::Start()
+bool MonitorRecorder::Start(const QString& sink)
 {
     EndWithTest(parec_);
     parec_.start(QStringLiteral("parec"),
-                 {"-d", "test.monitor", "--raw", "--format=s16le", "--channels=1",
+                 {"-d", sink + ".monitor", "--raw", "--format=s16le", "--channels=1",
                   "--rate=" + QString::number(kRate), "--latency-msec=10"});
     return parec_.waitForStarted(5000);
 }

@@ -30,14 +30,14 @@ private:
     QProcess keepLowLatency_;
 };
 
-// Records the null sink's monitor as 16-bit mono samples with the time each block arrived.
+// Records a null sink's monitor as 16-bit mono samples with the time each block arrived.
 class MonitorRecorder {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kRate = 22050;
 
     ~MonitorRecorder();
-    bool Start();
+    bool Start(const QString& sink = QStringLiteral("test"));
     void Stop();
     // Reads what arrived during the next ms milliseconds.
     void Pump(int ms);
