@@ -40,6 +40,7 @@ private slots:
     void nameInTheProgramsCodePageIsListedAndChosenInTheFolderView_data();
     void nameInTheProgramsCodePageIsListedAndChosenInTheFolderView();
     void nameInTheProgramsCodePageIsListedByTheFileTypeChosen();
+    void nameToSaveIsNeverTakenForAFileInTheProgramsCodePage();
 
 private:
     std::unique_ptr<QWidget> owner_;
@@ -218,6 +219,18 @@ void OpenDialogTest::nameInTheProgramsCodePageIsListedByTheFileTypeChosen()
     QVERIFY(!dialog_->Execute());
     QCOMPARE(first, QStringList({"last.txt", "other.txt", "Pelíšky.txt"}));
     QCOMPARE(then, QStringList({"last.txt", "other.txt", "Pelíšky.txt", "Šafránek.srt"}));
+}
+
+// Qt asks before replacing the file named as typed; one whose bytes only read the same would be
+// replaced unasked.
+void OpenDialogTest::nameToSaveIsNeverTakenForAFileInTheProgramsCodePage()
+{
+    files_->Write("Pel\xed\x9aky.wav", "voice-over"); // Windows-1250
+    const std::string typed = files_->Path("Pelíšky.wav");
+    vcl::TSaveDialog save(owner_.get());
+    AnswerFileDialog([&](QFileDialog& d) { TypeFileName(d, typed); });
+    QVERIFY(save.Execute());
+    QCOMPARE(QByteArray::fromStdString(save.FileName()), QByteArray::fromStdString(typed));
 }
 
 KAVENOR_TEST_MAIN(OpenDialogTest)

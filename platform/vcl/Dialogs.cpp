@@ -116,7 +116,10 @@ bool TOpenDialog::ChooseFile()
     ActivateAgain(owner_->window());
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    fileName_ = NameOnDisk(dialog.selectedFiles().first());
+    // Only a name to read is looked up by its reading: Qt asks before replacing a file under the
+    // name typed, never one found by the lookup, so a name to write stays as typed.
+    const QString chosen = dialog.selectedFiles().first();
+    fileName_ = saving_ ? chosen.toStdString() : NameOnDisk(chosen);
     return true;
 }
 
