@@ -160,6 +160,9 @@ private slots:
         QTest::newRow("mixed word left alone") << "McIntosh ŠlDlO" << "McIntosh ŠIDIO";
         QTest::newRow("edge bars and underscores") << "| Ahoj, Petře. _\n~ Ano. |" << "Ahoj, Petře. Ano.";
         QTest::newRow("bar glued to the line's ends") << "|Ahoj.|" << "Ahoj.";
+        QTest::newRow("a line's capital I given as a bar") << "| feared it.\n| když ne" << "I feared it. I když ne";
+        QTest::newRow("a bar glued to a small letter is I") << "|t's so.\n|'m" << "It's so. I'm";
+        QTest::newRow("a bar inside a line is silent") << "Ahoj | Petře ¦ ne|" << "Ahoj Petře ne";
         QTest::newRow("stray quote and comma at an edge") << "' Ahoj ,\n" << "Ahoj";
         QTest::newRow("dialogue dashes kept") << "- Kdo je to?\n- Já." << "- Kdo je to? - Já.";
         QTest::newRow("ellipsis kept at both ends") << "... a pak …" << "... a pak …";
