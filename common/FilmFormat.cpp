@@ -32,13 +32,16 @@ bool IsQuickTimeBox(std::string_view head)
 
 } // namespace
 
+// Transport streams come in 188-byte packets, 192 with a Blu-ray's time before each, and 204 with
+// a broadcast's error correction after each.
 bool LooksLikeFilm(std::string_view head)
 {
     if (head.substr(0, 4) == "\x1A\x45\xDF\xA3")
         return true;
     if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "AVI ")
         return true;
-    return IsQuickTimeBox(head) || IsTransportStream(head, 188, 0) || IsTransportStream(head, 192, 4);
+    return IsQuickTimeBox(head) || IsTransportStream(head, 188, 0) || IsTransportStream(head, 192, 4) ||
+           IsTransportStream(head, 204, 0);
 }
 
 bool NamedLikeFilm(std::string_view fileName)

@@ -124,6 +124,9 @@ private slots:
         QByteArray m2ts(192 * 3, 'x');
         for (int i = 0; i < 3; ++i)
             m2ts[192 * i + 4] = 0x47;
+        QByteArray dvb(204 * 3, 'x');
+        for (int i = 0; i < 3; ++i)
+            dvb[204 * i] = 0x47;
         QTest::newRow("Matroska") << QByteArray("\x1A\x45\xDF\xA3\x9F", 5) << true;
         QTest::newRow("MP4") << QByteArray("\0\0\0\x20" "ftypisom", 12) << true;
         QTest::newRow("QuickTime") << QByteArray("\0\0\0\x08" "wide", 8) << true;
@@ -131,6 +134,7 @@ private slots:
         QTest::newRow("WAVE is no film") << QByteArray("RIFF\x10\0\0\0" "WAVEfmt ", 16) << false;
         QTest::newRow("MPEG-TS") << ts << true;
         QTest::newRow("M2TS") << m2ts << true;
+        QTest::newRow("MPEG-TS with error correction") << dvb << true;
         QTest::newRow("one G") << QByteArray("G0:00:01:Ahoj\n") << false;
         QTest::newRow("SubRip") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n") << false;
         QTest::newRow("timed lines") << QByteArray("00:00:01:Ahoj\n") << false;
