@@ -96,7 +96,8 @@ std::vector<FilmTrack> SubtitleTracks(const AVFormatContext& format)
             continue;
         const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, 0);
         tracks.push_back({static_cast<int>(i), *kind, language ? language->value : "",
-                          (stream.disposition & AV_DISPOSITION_DEFAULT) != 0});
+                          (stream.disposition & AV_DISPOSITION_DEFAULT) != 0,
+                          (stream.disposition & AV_DISPOSITION_FORCED) != 0});
     }
     std::stable_partition(tracks.begin(), tracks.end(),
                           [](const FilmTrack& track) { return track.Kind == TrackKind::Text; });
