@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,6 +28,8 @@ using testsupport::PictureTrackFormat;
 using Names = std::vector<std::string>;
 using Regions = std::vector<PictureRegion>;
 Q_DECLARE_METATYPE(Regions)
+Q_DECLARE_METATYPE(std::vector<PictureLine>)
+Q_DECLARE_METATYPE(std::vector<int32_t>)
 
 namespace {
 
@@ -190,6 +194,11 @@ private slots:
     void regionsAreReadApartOnTheFrameInReadingOrder_data();
     void regionsAreReadApartOnTheFrameInReadingOrder();
     void textTrackIsChosenBeforeAPictureTrack();
+    void cuesAreOnTheFilmsClock_data();
+    void cuesAreOnTheFilmsClock();
+    void pictureSentAgainIsNoNewCue_data();
+    void pictureSentAgainIsNoNewCue();
+    void untaggedTrackIsReadInTheSoundsLanguage();
     void endingTheReadingWaitsForNoRecognition_data();
     void endingTheReadingWaitsForNoRecognition();
 
@@ -432,6 +441,82 @@ void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()
     const auto all = AllCues(*reader);
     QCOMPARE(all.size(), size_t(1));
     QCOMPARE(QString::fromStdString(all[0].Text), QString("Text."));
+}
+
+void PictureSubtitlesTest::cuesAreOnTheFilmsClock_data()
+{
+    QTest::addColumn<QString>("pictureFrom"); // seconds; empty: subtitles alone
+    QTest::newRow("subtitles alone") << "";
+    QTest::newRow("a picture starting late") << "4.2";
+}
+
+void PictureSubtitlesTest::cuesAreOnTheFilmsClock()
+{
+    QFETCH(QString, pictureFrom);
+    TempFiles files;
+    const std::vector<PictureLine> lines = {{107'000, 108'500, "Dobrý den."}, {110'000, 111'000, "Na shledanou."}};
+    const std::string track = files.Path("track.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(track, lines, {"dvdsub", "cze", 26}));
+    std::string film = track;
+    if (!pictureFrom.isEmpty()) {
+        film = files.Path("film.mkv");
+        QVERIFY(RunFfmpeg(QStringList{"-itsoffset", pictureFrom} + TestPicture(3) +
+                          QStringList{"-i", QString::fromStdString(track), "-map", "0", "-map", "1", "-c:v", "mpeg4",
+                                      "-c:s", "copy", QString::fromStdString(film)}));
+    }
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(DueTimes(AllCues(*reader)), (std::vector<int32_t>{107'000, 110'000}));
+}
+
+void PictureSubtitlesTest::pictureSentAgainIsNoNewCue_data()
+{
+    QTest::addColumn<std::vector<PictureLine>>("lines");
+    QTest::addColumn<std::vector<int32_t>>("due");
+    // A disc's fade sends the picture shown again in each step of its colours.
+    QTest::newRow("sent again while shown")
+        << std::vector<PictureLine>{{1'000, 3'000, "Dobrý den."}, {1'300, 3'000, "Dobrý den."},
+                                    {1'600, 3'000, "Dobrý den."}, {5'000, 6'000, "Dobrý den."}}
+        << std::vector<int32_t>{1'000, 5'000};
+    QTest::newRow("another line while shown")
+        << std::vector<PictureLine>{{1'000, 3'000, "Dobrý den."}, {1'300, 3'000, "Na shledanou."},
+                                    {1'600, 3'000, "Dobrý den."}}
+        << std::vector<int32_t>{1'000, 1'300, 1'600};
+}
+
+void PictureSubtitlesTest::pictureSentAgainIsNoNewCue()
+{
+    QFETCH(std::vector<PictureLine>, lines);
+    QFETCH(std::vector<int32_t>, due);
+    TempFiles files;
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvdsub", "cze", 26}));
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(DueTimes(AllCues(*reader)), due);
+}
+
+void PictureSubtitlesTest::untaggedTrackIsReadInTheSoundsLanguage()
+{
+    if (!std::filesystem::exists(TrainedDataFolder() + "/ces.traineddata") ||
+        !std::filesystem::exists(TrainedDataFolder() + "/eng.traineddata"))
+        QSKIP("Czech and English trained data are not both installed");
+    const ScopedDesktopLocale desktop("C");
+    TempFiles files;
+    const std::string line = "Příliš žluťoučký kůň úpěl ďábelské ódy.";
+    const std::string track = files.Path("track.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(track, {{1'000, 3'000, line}}, {"dvdsub", "", 26}));
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(RunFfmpeg(TestTone(4) + QStringList{"-i", QString::fromStdString(track), "-map", "0", "-map", "1",
+                                                "-c:a", "flac", "-c:s", "copy", "-metadata:s:a:0", "language=cze",
+                                                QString::fromStdString(film)}));
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QVERIFY(reader->Tracks().at(reader->ChosenTrack()).Language.empty());
+    const auto all = AllCues(*reader);
+    QCOMPARE(all.size(), size_t(1));
+    // Read as English, the Czech letters lose their marks.
+    QCOMPARE(QString::fromStdString(all[0].Text), QString::fromStdString(line));
 }
 
 void PictureSubtitlesTest::endingTheReadingWaitsForNoRecognition_data()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,8 +41,13 @@ struct FilmReader::Film {
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
-    int64_t startUs = 0;     // the container's first time, the player's 0
+    int64_t startUs = 0;     // the container's time at the player's 0
     int64_t lastReadUs = 0;  // the time of the packet read last, in the container's clock
+    // The picture on the screen, its text and the container's time it goes at: a disc's fade
+    // sends the same picture again in each of its colours.
+    bool pictures = false;
+    std::string shownText;
+    int64_t shownUntilUs = 0;
     CueTextMaker text;
     // Set as the film closes, so that a picture being read ahead is given up part way and the
     // reading thread, which the closing waits for, ends promptly.
@@ -102,6 +108,32 @@ std::vector<FilmTrack> SubtitleTracks(const AVFormatContext& format)
     std::stable_partition(tracks.begin(), tracks.end(),
                           [](const FilmTrack& track) { return track.Kind == TrackKind::Text; });
     return tracks;
+}
+
+// A transport stream's clock runs on from before the recording began, and players count from
+// its first time; every other container's times are the film's own, even when none of its
+// streams starts at 0 (a film of subtitles alone, a picture whose first frames carry no time).
+int64_t ClockStartOf(const AVFormatContext& format)
+{
+    const bool transportStream = std::string_view(format.iformat->name) == "mpegts";
+    return transportStream && format.start_time != AV_NOPTS_VALUE ? format.start_time : 0;
+}
+
+// The language the film's sound is tagged with, the likeliest of an untagged track's text.
+std::string SoundLanguage(const AVFormatContext& format)
+{
+    std::string first;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVStream& stream = *format.streams[i];
+        const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, 0);
+        if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO || !language || !*language->value)
+            continue;
+        if (stream.disposition & AV_DISPOSITION_DEFAULT)
+            return language->value;
+        if (first.empty())
+            first = language->value;
+    }
+    return first;
 }
 
 int32_t ClampedMs(int64_t ms)
@@ -193,7 +225,11 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
     if (!chosen)
         throw rtl::Exception(NoSubtitles);
     const FilmTrack& track = tracks[*chosen];
-    film->text = CueTextMakerFor(track, film->closing);
+    FilmTrack readAs = track;
+    if (readAs.Language.empty())
+        readAs.Language = SoundLanguage(*film->format);
+    film->text = CueTextMakerFor(readAs, film->closing);
+    film->pictures = track.Kind == TrackKind::Picture;
 
     // Only the chosen track's packets are kept; the picture and the sound are never decoded.
     for (unsigned i = 0; i < film->format->nb_streams; ++i)
@@ -209,8 +245,7 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
     if (avcodec_parameters_to_context(film->decoder, stream.codecpar) < 0 ||
         avcodec_open2(film->decoder, codec, nullptr) < 0)
         throw rtl::Exception(DamagedFilm);
-    if (film->format->start_time != AV_NOPTS_VALUE)
-        film->startUs = film->format->start_time;
+    film->startUs = ClockStartOf(*film->format);
     film->lastReadUs = film->startUs;
 
     film_ = std::move(film);
@@ -270,14 +305,28 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
         const std::string text = film.text(subtitle, *film.decoder);
         const int64_t pts = subtitle.pts;
         const uint32_t shownAfterMs = subtitle.start_display_time;
+        const uint32_t goneAfterMs = subtitle.end_display_time;
         avsubtitle_free(&subtitle);
         if (pts == AV_NOPTS_VALUE)
             continue;
         film.lastReadUs = pts;
+        const int64_t shownUs = pts + int64_t{shownAfterMs} * 1000;
         // A subtitle that says nothing (an empty event, one that clears the screen) is no cue.
-        if (text.empty())
+        if (text.empty()) {
+            film.shownText.clear();
             continue;
-        cue.DueTime = ClampedMs((pts - film.startUs) / 1000 + shownAfterMs);
+        }
+        if (film.pictures) {
+            const bool same = text == film.shownText && shownUs < film.shownUntilUs;
+            film.shownText = text;
+            // Without an end of its own a picture stays until one that clears the screen.
+            film.shownUntilUs = goneAfterMs > shownAfterMs && goneAfterMs != UINT32_MAX
+                                    ? pts + int64_t{goneAfterMs} * 1000
+                                    : std::numeric_limits<int64_t>::max();
+            if (same)
+                continue;
+        }
+        cue.DueTime = ClampedMs((shownUs - film.startUs) / 1000);
         cue.Text = text;
         return true;
     }
@@ -295,6 +344,7 @@ void FilmReader::SkipInFilm(int32_t filmMs)
         return;
     avcodec_flush_buffers(film.decoder);
     film.lastReadUs = target;
+    film.shownText.clear();
 }
 
 } // namespace films
