@@ -2,6 +2,7 @@
 // data found installed, and films made here with DVD and DVB subtitle tracks read through the
 // film reader, recognised ahead of the film.
 #include "media/films/FilmReader.h"
+#include "media/films/pictures/ReadAhead.h"
 #include "media/films/pictures/SubtitlePicture.h"
 #include "media/films/pictures/TextRecogniser.h"
 #include "media/films/pictures/TrainedData.h"
@@ -12,7 +13,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -191,6 +195,8 @@ private slots:
     void skipDropsTheLinesBeforeItAndLosesNoneAfter_data();
     void skipDropsTheLinesBeforeItAndLosesNoneAfter();
     void lineOfNothingButEdgeMarksIsSkipped();
+    void skipDuringAReadingGivesEachCueOnce_data();
+    void skipDuringAReadingGivesEachCueOnce();
     void regionsAreReadApartOnTheFrameInReadingOrder_data();
     void regionsAreReadApartOnTheFrameInReadingOrder();
     void textTrackIsChosenBeforeAPictureTrack();
@@ -392,6 +398,62 @@ void PictureSubtitlesTest::lineOfNothingButEdgeMarksIsSkipped()
     const auto reader = OpenFilm(film);
     QVERIFY(reader);
     QCOMPARE(DueTimes(AllCues(*reader)), (std::vector<int32_t>{1'000, 7'000}));
+}
+
+void PictureSubtitlesTest::skipDuringAReadingGivesEachCueOnce_data()
+{
+    QTest::addColumn<int>("skipTo");
+    QTest::addColumn<std::vector<int32_t>>("due");
+    // The cue being read as the skip comes is due at 6 s.
+    QTest::newRow("to before the cue being read") << 5'000 << std::vector<int32_t>{6'000, 8'000, 10'000};
+    QTest::newRow("to the cue being read") << 6'000 << std::vector<int32_t>{6'000, 8'000, 10'000};
+    QTest::newRow("past the cue being read") << 7'000 << std::vector<int32_t>{8'000, 10'000};
+}
+
+void PictureSubtitlesTest::skipDuringAReadingGivesEachCueOnce()
+{
+    QFETCH(int, skipTo);
+    QFETCH(std::vector<int32_t>, due);
+    // A track read from a list, whose first reading waits until the test has skipped; a skip
+    // lands on the first cue due at or after its time, as a seek on a key frame before it would.
+    const std::vector<int32_t> track{6'000, 8'000, 10'000};
+    size_t next = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reading = false, skipped = false;
+    auto read = [&](cues::TPendingCue& cue) {
+        std::unique_lock lock(mutex);
+        if (!reading) {
+            reading = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return skipped; });
+        }
+        if (next == track.size())
+            return false;
+        cue.DueTime = track[next++];
+        cue.Text = std::to_string(cue.DueTime);
+        return true;
+    };
+    auto seek = [&](int32_t ms) {
+        std::lock_guard lock(mutex);
+        next = size_t(std::lower_bound(track.begin(), track.end(), ms) - track.begin());
+    };
+    ReadAhead ahead(read, seek);
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return reading; });
+    }
+    ahead.SkipTo(skipTo);
+    {
+        std::lock_guard lock(mutex);
+        skipped = true;
+    }
+    changed.notify_all();
+    std::vector<int32_t> given;
+    cues::TPendingCue cue;
+    while (ahead.ReadCue(cue))
+        given.push_back(cue.DueTime);
+    QCOMPARE(given, due);
 }
 
 void PictureSubtitlesTest::regionsAreReadApartOnTheFrameInReadingOrder_data()
