@@ -508,23 +508,28 @@ void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()
 void PictureSubtitlesTest::cuesAreOnTheFilmsClock_data()
 {
     QTest::addColumn<QString>("pictureFrom"); // seconds; empty: subtitles alone
-    QTest::newRow("subtitles alone") << "";
-    QTest::newRow("a picture starting late") << "4.2";
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("subtitles alone") << "" << "mkv" << "copy";
+    QTest::newRow("a picture starting late") << "4.2" << "mkv" << "copy";
+    QTest::newRow("DivX subtitles in AVI") << "0" << "avi" << "xsub";
 }
 
 void PictureSubtitlesTest::cuesAreOnTheFilmsClock()
 {
     QFETCH(QString, pictureFrom);
+    QFETCH(QString, container);
+    QFETCH(QString, codec);
     TempFiles files;
     const std::vector<PictureLine> lines = {{107'000, 108'500, "Dobrý den."}, {110'000, 111'000, "Na shledanou."}};
     const std::string track = files.Path("track.mkv");
     QVERIFY(testsupport::WritePictureSubtitleFilm(track, lines, {"dvdsub", "cze", 26}));
     std::string film = track;
     if (!pictureFrom.isEmpty()) {
-        film = files.Path("film.mkv");
+        film = files.Path("film." + container.toStdString());
         QVERIFY(RunFfmpeg(QStringList{"-itsoffset", pictureFrom} + TestPicture(3) +
                           QStringList{"-i", QString::fromStdString(track), "-map", "0", "-map", "1", "-c:v", "mpeg4",
-                                      "-c:s", "copy", QString::fromStdString(film)}));
+                                      "-c:s", codec, QString::fromStdString(film)}));
     }
     const auto reader = OpenFilm(film);
     QVERIFY(reader);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <string_view>
+#include <tuple>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -134,6 +135,28 @@ std::string SoundLanguage(const AVFormatContext& format)
             first = language->value;
     }
     return first;
+}
+
+// A DivX picture carries its own time on the film's clock, "[HH:MM:SS.mmm-HH:MM:SS.mmm]" before
+// its bitmap; the container's time of its packet is only near it, and the decoder's reckoning
+// from the two adds the packet's time in again on some films.
+std::optional<int64_t> DivXShownMs(const AVPacket& packet)
+{
+    const std::string_view head(reinterpret_cast<const char*>(packet.data),
+                                packet.data ? std::min(packet.size, 13) : 0);
+    if (head.size() < 13 || head[0] != '[' || head[3] != ':' || head[6] != ':' || head[9] != '.')
+        return std::nullopt;
+    int64_t ms = 0;
+    for (const auto& [at, digits, unit] : {std::tuple{1, 2, 3'600'000}, {4, 2, 60'000}, {7, 2, 1'000}, {10, 3, 1}}) {
+        int value = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (head[i] < '0' || head[i] > '9')
+                return std::nullopt;
+            value = value * 10 + (head[i] - '0');
+        }
+        ms += int64_t{value} * unit;
+    }
+    return ms;
 }
 
 int32_t ClampedMs(int64_t ms)
@@ -298,6 +321,8 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
         errors = 0;
         if (film.packet->stream_index != film.stream)
             continue;
+        const std::optional<int64_t> divXMs =
+            film.decoder->codec_id == AV_CODEC_ID_XSUB ? DivXShownMs(*film.packet) : std::nullopt;
         AVSubtitle subtitle{};
         int decoded = 0;
         if (avcodec_decode_subtitle2(film.decoder, &subtitle, &decoded, film.packet) < 0 || !decoded)
@@ -310,7 +335,7 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
         if (pts == AV_NOPTS_VALUE)
             continue;
         film.lastReadUs = pts;
-        const int64_t shownUs = pts + int64_t{shownAfterMs} * 1000;
+        const int64_t shownUs = divXMs ? film.startUs + *divXMs * 1000 : pts + int64_t{shownAfterMs} * 1000;
         // A subtitle that says nothing (an empty event, one that clears the screen) is no cue.
         if (text.empty()) {
             film.shownText.clear();
@@ -321,7 +346,7 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
             film.shownText = text;
             // Without an end of its own a picture stays until one that clears the screen.
             film.shownUntilUs = goneAfterMs > shownAfterMs && goneAfterMs != UINT32_MAX
-                                    ? pts + int64_t{goneAfterMs} * 1000
+                                    ? shownUs + int64_t{goneAfterMs - shownAfterMs} * 1000
                                     : std::numeric_limits<int64_t>::max();
             if (same)
                 continue;
