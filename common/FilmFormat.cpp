@@ -44,6 +44,21 @@ bool LooksLikeFilm(std::string_view head)
            IsTransportStream(head, 204, 0);
 }
 
+bool LooksLikeBluRaySubtitles(std::string_view head)
+{
+    // "PG", the presentation and decoding times (4 bytes each), then the segment's type: a
+    // palette, a picture, a presentation, a window or the end of a display set.
+    if (head.size() < 13 || head.substr(0, 2) != "PG")
+        return false;
+    const auto type = static_cast<unsigned char>(head[10]);
+    return (type >= 0x14 && type <= 0x17) || type == 0x80;
+}
+
+bool LooksLikeDvdSubtitleIndex(std::string_view head)
+{
+    return head.starts_with("# VobSub index file");
+}
+
 bool NamedLikeFilm(std::string_view fileName)
 {
     const size_t dot = fileName.rfind('.');

@@ -213,15 +213,24 @@ std::unique_ptr<FilmReader> FilmReader::Opened(std::unique_ptr<FilmInput> input,
     return reader;
 }
 
-void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage)
+namespace {
+
+void PrepareLibraries()
 {
-    Close();
     // What is wrong with a film reaches the user in the error box; FFmpeg's own lines on the
     // terminal would only repeat it in its words.
     av_log_set_level(AV_LOG_FATAL);
     // A damaged film of a few bytes can declare an index of millions of entries, which FFmpeg
     // would build in gigabytes; a real film's largest table is a few megabytes.
     av_max_alloc(MaxAllocation);
+}
+
+} // namespace
+
+void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage)
+{
+    Close();
+    PrepareLibraries();
     const std::string head = Head(*input);
     if (head.empty())
         throw rtl::Exception(EmptyFile);
@@ -229,13 +238,36 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
         throw rtl::Exception(NotAFilm);
     if (!input->SeekTo(0))
         throw rtl::Exception(DamagedFilm);
+    OpenDemuxer(std::make_unique<FilmDemuxer>(std::move(input)), nullptr, desktopLanguage);
+}
 
+void FilmReader::OpenPictureFile(std::unique_ptr<FilmInput> input, const std::string& pictures,
+                                 std::string_view desktopLanguage)
+{
+    Close();
+    PrepareLibraries();
+    AVDictionary* options = nullptr;
+    // Named as a file's, never taken for one of FFmpeg's protocols.
+    if (!pictures.empty() && av_dict_set(&options, "sub_name", ("file:" + pictures).c_str(), 0) < 0)
+        throw std::bad_alloc();
+    try {
+        OpenDemuxer(std::make_unique<FilmDemuxer>(std::move(input), kPictureFileFormats), &options, desktopLanguage);
+    } catch (...) {
+        av_dict_free(&options);
+        throw;
+    }
+    av_dict_free(&options);
+}
+
+void FilmReader::OpenDemuxer(std::unique_ptr<FilmDemuxer> demuxer, AVDictionary** options,
+                             std::string_view desktopLanguage)
+{
     auto film = std::make_unique<Film>();
-    film->demuxer = std::make_unique<FilmDemuxer>(std::move(input));
+    film->demuxer = std::move(demuxer);
     film->packet = av_packet_alloc();
     if (!film->packet)
         throw std::bad_alloc();
-    if (film->demuxer->Open() < 0)
+    if (film->demuxer->Open(options) < 0)
         throw rtl::Exception(DamagedFilm);
     film->format = film->demuxer->Format();
 
