@@ -7,6 +7,7 @@
 #include "media/films/pictures/TextRecogniser.h"
 #include "media/films/pictures/TrainedData.h"
 #include "platform/rtl/SysUtils.h"
+#include "render/Track.h"
 #include "support/films/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
 #include "support/films/TestFilms.h"
@@ -205,6 +206,8 @@ private slots:
     void pictureSentAgainIsNoNewCue_data();
     void pictureSentAgainIsNoNewCue();
     void untaggedTrackIsReadInTheSoundsLanguage();
+    void pictureSubtitleFilesAreReadAsAFilmsTrack();
+    void dvdIndexWithoutItsPicturesIsTheUsersError();
     void endingTheReadingWaitsForNoRecognition_data();
     void endingTheReadingWaitsForNoRecognition();
 
@@ -584,6 +587,46 @@ void PictureSubtitlesTest::untaggedTrackIsReadInTheSoundsLanguage()
     QCOMPARE(all.size(), size_t(1));
     // Read as English, the Czech letters lose their marks.
     QCOMPARE(QString::fromStdString(all[0].Text), QString::fromStdString(line));
+}
+
+void PictureSubtitlesTest::pictureSubtitleFilesAreReadAsAFilmsTrack()
+{
+    TempFiles files;
+    const std::vector<PictureLine> lines = {{1'000, 3'000, "Kde jsi byl včera večer?"},
+                                            {64'500, 66'000, "Řekni mi pravdu, Šimone."}};
+    // Named as neither a film nor subtitles of text: found by what the files hold.
+    const std::string index = files.Path("titulky.idx");
+    QVERIFY(testsupport::WriteDvdSubtitleFiles(index, files.Path("titulky.sub"), lines, {"dvdsub", "cs", 26}));
+    std::vector<std::string> warnings;
+    const auto read = render::ReadCues(index, [&](const std::string& warning) { warnings.push_back(warning); });
+    QVERIFY(warnings.empty());
+    std::vector<int32_t> due;
+    std::vector<std::string> texts, original;
+    for (const auto& cue : read) {
+        due.push_back(int32_t(cue.dueMs));
+        texts.push_back(cue.text);
+    }
+    for (const auto& line : lines)
+        original.push_back(line.Text);
+    QCOMPARE(due, (std::vector<int32_t>{1'000, 64'500}));
+    QVERIFY2(testsupport::CharacterErrorRate(Joined(original), Joined(texts)) <= 0.03, Joined(texts).c_str());
+}
+
+void PictureSubtitlesTest::dvdIndexWithoutItsPicturesIsTheUsersError()
+{
+    TempFiles files;
+    const std::string index = files.Path("titulky.IDX");
+    const std::string pictures = files.Path("titulky.SUB");
+    QVERIFY(testsupport::WriteDvdSubtitleFiles(index, pictures, {{1'000, 2'000, "Ahoj."}}, {"dvdsub", "cs", 26}));
+    QVERIFY(render::ReadCues(index, [](const std::string&) {}).size() == 1);
+    QVERIFY(QFile::remove(QString::fromStdString(pictures)));
+    QString refused;
+    try {
+        render::ReadCues(index, [](const std::string&) {});
+    } catch (const rtl::Exception& e) {
+        refused = QString::fromStdString(e.Message());
+    }
+    QVERIFY2(refused.contains("chybí soubor s jejich obrázky " + QString::fromStdString(pictures)), qPrintable(refused));
 }
 
 void PictureSubtitlesTest::endingTheReadingWaitsForNoRecognition_data()

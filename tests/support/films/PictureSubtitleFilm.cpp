@@ -4,6 +4,7 @@
 
 #include "cues/SubtitleFormats.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -223,6 +224,74 @@ bool WritePictureSubtitleFilm(const std::string& path, const std::vector<Picture
             break;
     }
     return writer.Finish();
+}
+
+namespace {
+
+// The size and palette lines of a DVD track's description in the film, as an index holds them.
+std::string DvdTrackDescription(const std::string& film)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, film.c_str(), nullptr, nullptr) < 0)
+        return {};
+    std::string description;
+    if (format->nb_streams == 1 && format->streams[0]->codecpar->extradata)
+        description.assign(reinterpret_cast<const char*>(format->streams[0]->codecpar->extradata),
+                           size_t(format->streams[0]->codecpar->extradata_size));
+    avformat_close_input(&format);
+    return description;
+}
+
+// Where in the program stream each subtitle starts: the pack holding each private stream
+// packet that carries a time.
+std::vector<size_t> SubtitlePacks(const QByteArray& stream)
+{
+    std::vector<size_t> packs;
+    qsizetype pack = -1;
+    for (qsizetype i = 0; i + 8 < stream.size(); ++i) {
+        if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1)
+            continue;
+        const auto code = static_cast<unsigned char>(stream[i + 3]);
+        if (code == 0xBA)
+            pack = i;
+        else if (code == 0xBD && pack >= 0 && (static_cast<unsigned char>(stream[i + 7]) & 0x80)) {
+            packs.push_back(size_t(pack));
+            pack = -1;
+        }
+    }
+    return packs;
+}
+
+} // namespace
+
+bool WriteDvdSubtitleFiles(const std::string& index, const std::string& pictures,
+                           const std::vector<PictureLine>& lines, const PictureTrackFormat& format)
+{
+    const std::string track = pictures + ".track.mkv";
+    if (!WritePictureSubtitleFilm(track, lines, format) ||
+        !RunFfmpeg({"-i", QString::fromStdString(track), "-map", "0", "-c", "copy", "-f", "vob",
+                    QString::fromStdString(pictures)}))
+        return false;
+    const std::string description = DvdTrackDescription(track);
+    QFile::remove(QString::fromStdString(track));
+    QFile stream(QString::fromStdString(pictures));
+    if (description.empty() || !stream.open(QIODevice::ReadOnly))
+        return false;
+    const std::vector<size_t> packs = SubtitlePacks(stream.readAll());
+    if (packs.size() != lines.size())
+        return false;
+    std::string text = "# VobSub index file, v7 (do not modify this line!)\n" + description + "\n";
+    if (!format.Language.empty())
+        text += "id: " + format.Language + ", index: 0\n";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int32_t ms = lines[i].Start;
+        char line[96];
+        std::snprintf(line, sizeof line, "timestamp: %02d:%02d:%02d:%03d, filepos: %09zx\n", ms / 3600'000,
+                      ms / 60'000 % 60, ms / 1000 % 60, ms % 1000, packs[i]);
+        text += line;
+    }
+    QFile out(QString::fromStdString(index));
+    return out.open(QIODevice::WriteOnly) && out.write(text.data(), qint64(text.size())) == qint64(text.size());
 }
 
 std::vector<PictureRegion> DotsOverTheFrame()

@@ -25,6 +25,12 @@ struct PictureTrackFormat {
 bool WritePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                               const PictureTrackFormat& format);
 
+// The track as a DVD's picture subtitles apart from the film, as users extract them: the index
+// (.idx, "# VobSub index file") and the MPEG program stream of its pictures (.sub), FFmpeg's
+// own DVD subtitles moved into it unchanged.
+bool WriteDvdSubtitleFiles(const std::string& index, const std::string& pictures,
+                           const std::vector<PictureLine>& lines, const PictureTrackFormat& format);
+
 // The same track in a film a player plays: 'seconds' of ffmpeg's test picture, no sound.
 bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                                       const PictureTrackFormat& format, int seconds);
