@@ -206,6 +206,7 @@ private slots:
     void pictureSentAgainIsNoNewCue_data();
     void pictureSentAgainIsNoNewCue();
     void untaggedTrackIsReadInTheSoundsLanguage();
+    void pictureSubtitleFilesAreReadAsAFilmsTrack_data();
     void pictureSubtitleFilesAreReadAsAFilmsTrack();
     void dvdIndexWithoutItsPicturesIsTheUsersError();
     void endingTheReadingWaitsForNoRecognition_data();
@@ -589,16 +590,33 @@ void PictureSubtitlesTest::untaggedTrackIsReadInTheSoundsLanguage()
     QCOMPARE(QString::fromStdString(all[0].Text), QString::fromStdString(line));
 }
 
+void PictureSubtitlesTest::pictureSubtitleFilesAreReadAsAFilmsTrack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("fadeSteps");
+    QTest::newRow("a DVD's index and pictures") << "idx" << 0;
+    QTest::newRow("a Blu-ray's stream") << "sup" << 0;
+    // Each step of a fade is the picture shown sent again in other colours: no new line.
+    QTest::newRow("a Blu-ray's stream with fades") << "sup" << 3;
+}
+
 void PictureSubtitlesTest::pictureSubtitleFilesAreReadAsAFilmsTrack()
 {
+    QFETCH(QString, kind);
+    QFETCH(int, fadeSteps);
+    // A Blu-ray's stream names no language: it is read in the desktop's.
+    const ScopedDesktopLocale czech("cs_CZ.UTF-8");
     TempFiles files;
     const std::vector<PictureLine> lines = {{1'000, 3'000, "Kde jsi byl včera večer?"},
                                             {64'500, 66'000, "Řekni mi pravdu, Šimone."}};
     // Named as neither a film nor subtitles of text: found by what the files hold.
-    const std::string index = files.Path("titulky.idx");
-    QVERIFY(testsupport::WriteDvdSubtitleFiles(index, files.Path("titulky.sub"), lines, {"dvdsub", "cs", 26}));
+    const std::string subtitles = files.Path("titulky." + kind.toStdString());
+    if (kind == "idx")
+        QVERIFY(testsupport::WriteDvdSubtitleFiles(subtitles, files.Path("titulky.sub"), lines, {"dvdsub", "cs", 26}));
+    else
+        QVERIFY(testsupport::WriteBluRaySubtitleFile(subtitles, lines, fadeSteps));
     std::vector<std::string> warnings;
-    const auto read = render::ReadCues(index, [&](const std::string& warning) { warnings.push_back(warning); });
+    const auto read = render::ReadCues(subtitles, [&](const std::string& warning) { warnings.push_back(warning); });
     QVERIFY(warnings.empty());
     std::vector<int32_t> due;
     std::vector<std::string> texts, original;

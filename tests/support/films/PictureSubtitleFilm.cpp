@@ -264,6 +264,138 @@ std::vector<size_t> SubtitlePacks(const QByteArray& stream)
 
 } // namespace
 
+namespace {
+
+// One segment of a PGS stream: "PG", its presentation time (90 kHz) twice, its type, its data.
+class Segments {
+public:
+    void Add(int32_t ms, uint8_t type, const std::string& data)
+    {
+        const uint32_t pts = uint32_t(ms) * 90;
+        bytes_ += "PG";
+        for (int twice = 0; twice < 2; ++twice)
+            Number(pts, 4, bytes_);
+        bytes_ += char(type);
+        Number(uint32_t(data.size()), 2, bytes_);
+        bytes_ += data;
+    }
+    static void Number(uint32_t value, int size, std::string& out)
+    {
+        for (int i = size - 1; i >= 0; --i)
+            out += char((value >> (8 * i)) & 0xff);
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// PGS's run lengths: a colour's pixel alone, or 00 and the run's length, its colour after it.
+std::string RunLengths(const Drawn& drawn)
+{
+    std::string out;
+    for (int y = 0; y < drawn.Height; ++y) {
+        const uint8_t* row = &drawn.Indices[size_t(y) * drawn.Width];
+        for (int x = 0; x < drawn.Width;) {
+            int run = 1;
+            while (x + run < drawn.Width && row[x + run] == row[x] && run < 16383)
+                ++run;
+            const uint8_t colour = row[x];
+            if (colour != 0 && run == 1) {
+                out += char(colour);
+            } else {
+                out += '\0';
+                const uint8_t flags = uint8_t((colour ? 0x80 : 0) | (run >= 64 ? 0x40 : 0));
+                if (run >= 64) {
+                    out += char(flags | (run >> 8));
+                    out += char(run & 0xff);
+                } else {
+                    out += char(flags | run);
+                }
+                if (colour)
+                    out += char(colour);
+            }
+            x += run;
+        }
+        out += std::string(2, '\0');
+    }
+    return out;
+}
+
+void AddDisplaySet(Segments& segments, int32_t ms, uint16_t number, const Drawn* drawn, int alpha, bool paletteOnly)
+{
+    std::string composition, window, palette, object;
+    Segments::Number(kScreenWidth, 2, composition);
+    Segments::Number(kScreenHeight, 2, composition);
+    composition += char(0x10); // 23.976 frames a second
+    Segments::Number(number, 2, composition);
+    composition += char(drawn && !paletteOnly ? 0x80 : 0x00); // an epoch's start, or a normal case
+    composition += char(paletteOnly ? 0x80 : 0x00);
+    composition += char(0); // palette 0
+    composition += char(drawn ? 1 : 0);
+    if (drawn) {
+        Segments::Number(0, 2, composition); // object 0
+        composition += char(0);              // in window 0
+        composition += char(0);              // uncropped
+        Segments::Number(uint32_t(drawn->X), 2, composition);
+        Segments::Number(uint32_t(drawn->Y), 2, composition);
+    }
+    segments.Add(ms, 0x16, composition);
+    if (!paletteOnly) {
+        window += char(1);
+        window += char(0);
+        Segments::Number(uint32_t(drawn ? drawn->X : 0), 2, window);
+        Segments::Number(uint32_t(drawn ? drawn->Y : 0), 2, window);
+        Segments::Number(uint32_t(drawn ? drawn->Width : 1), 2, window);
+        Segments::Number(uint32_t(drawn ? drawn->Height : 1), 2, window);
+        segments.Add(ms, 0x17, window);
+    }
+    if (drawn) {
+        palette += char(0);
+        palette += char(number & 0xff); // its version
+        for (uint8_t i = 0; i < 4; ++i) {
+            // Greys only: the light is Y, the colour differences none.
+            const uint32_t argb = kPalette[i];
+            palette += char(i);
+            palette += char(qRed(argb));
+            palette += char(128);
+            palette += char(128);
+            palette += char(i == 0 ? 0 : alpha);
+        }
+        segments.Add(ms, 0x14, palette);
+    }
+    if (drawn && !paletteOnly) {
+        const std::string lengths = RunLengths(*drawn);
+        Segments::Number(0, 2, object);
+        object += char(0);
+        object += char(0xC0); // the object's first and last part
+        Segments::Number(uint32_t(lengths.size() + 4), 3, object);
+        Segments::Number(uint32_t(drawn->Width), 2, object);
+        Segments::Number(uint32_t(drawn->Height), 2, object);
+        object += lengths;
+        segments.Add(ms, 0x15, object);
+    }
+    segments.Add(ms, 0x80, {});
+}
+
+} // namespace
+
+bool WriteBluRaySubtitleFile(const std::string& path, const std::vector<PictureLine>& lines, int fadeSteps)
+{
+    Segments segments;
+    uint16_t number = 0;
+    for (const PictureLine& line : lines) {
+        const Drawn drawn = Draw(QString::fromStdString(line.Text), 26);
+        AddDisplaySet(segments, line.Start, number++, &drawn, 255, false);
+        for (int step = 1; step <= fadeSteps; ++step)
+            AddDisplaySet(segments, line.Start + 100 * step, number++, &drawn, 255 - 40 * step, true);
+        AddDisplaySet(segments, line.End, number++, nullptr, 0, false);
+    }
+    QFile out(QString::fromStdString(path));
+    const std::string& bytes = segments.Bytes();
+    return out.open(QIODevice::WriteOnly) && out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
 bool WriteDvdSubtitleFiles(const std::string& index, const std::string& pictures,
                            const std::vector<PictureLine>& lines, const PictureTrackFormat& format)
 {

@@ -31,6 +31,12 @@ bool WritePictureSubtitleFilm(const std::string& path, const std::vector<Picture
 bool WriteDvdSubtitleFiles(const std::string& index, const std::string& pictures,
                            const std::vector<PictureLine>& lines, const PictureTrackFormat& format);
 
+// The lines as a Blu-ray's picture subtitles (PGS) apart from the film, as users extract them
+// (.sup), written here segment by segment: FFmpeg has no encoder of them. Each line is shown,
+// then sent again 'fadeSteps' times 100 ms apart in fainter colours (a disc's fade, which
+// changes only the palette), and cleared at its end.
+bool WriteBluRaySubtitleFile(const std::string& path, const std::vector<PictureLine>& lines, int fadeSteps = 0);
+
 // The same track in a film a player plays: 'seconds' of ffmpeg's test picture, no sound.
 bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                                       const PictureTrackFormat& format, int seconds);
