@@ -326,6 +326,7 @@ void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText_data()
     QTest::newRow("DVD") << "dvdsub" << 26;
     QTest::newRow("DVD, small letters") << "dvdsub" << 18;
     QTest::newRow("DVB") << "dvbsub" << 26;
+    QTest::newRow("DVD naming no palette") << "dvdsub, no palette" << 26;
 }
 
 void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText()
@@ -336,7 +337,9 @@ void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText()
     const auto lines = testsupport::SubRipLines(kCzechSubRip);
     QCOMPARE(lines.size(), size_t(6));
     const std::string film = files.Path("film.mkv");
-    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {codec.toStdString(), "cze", letterHeight}));
+    const bool palette = !codec.endsWith(", no palette");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(
+        film, lines, {codec.section(',', 0, 0).toStdString(), "cze", letterHeight, palette}));
 
     const auto reader = OpenFilm(film);
     QVERIFY(reader);

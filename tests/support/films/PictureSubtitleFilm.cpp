@@ -160,7 +160,8 @@ namespace {
 // A Matroska film of one subtitle track being written with FFmpeg's own encoder.
 class TrackWriter {
 public:
-    TrackWriter(const std::string& path, const std::string& codecName, const std::string& language)
+    TrackWriter(const std::string& path, const std::string& codecName, const std::string& language,
+                bool palette = true)
     {
         const AVCodec* codec = avcodec_find_encoder_by_name(codecName.c_str());
         encoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
@@ -176,6 +177,10 @@ public:
         ok_ = avcodec_open2(encoder_, codec, nullptr) >= 0 &&
               avcodec_parameters_from_context(stream_->codecpar, encoder_) >= 0;
         stream_->time_base = AVRational{1, 1000};
+        if (!palette && stream_->codecpar->extradata) {
+            av_freep(&stream_->codecpar->extradata);
+            stream_->codecpar->extradata_size = 0;
+        }
         if (!language.empty())
             av_dict_set(&stream_->metadata, "language", language.c_str(), 0);
         ok_ = ok_ && avio_open(&film_->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
@@ -214,7 +219,7 @@ private:
 bool WritePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                               const PictureTrackFormat& format)
 {
-    TrackWriter writer(path, format.Codec, format.Language);
+    TrackWriter writer(path, format.Codec, format.Language, format.Palette);
     // DVB subtitles stay until a clear event takes them away; DVD ones carry their own end.
     const bool clears = format.Codec == "dvbsub";
     for (const PictureLine& line : lines) {

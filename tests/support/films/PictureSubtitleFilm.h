@@ -19,6 +19,7 @@ struct PictureTrackFormat {
     std::string Codec = "dvdsub"; // or "dvbsub"
     std::string Language = "cze"; // the track's tag; "" for none
     int LetterHeight = 26;        // the font's pixel size
+    bool Palette = true;          // false: the track's description names no DVD palette
 };
 
 // Writes the film; fails the calling test (QVERIFY-style) through the returned false.
