@@ -154,6 +154,30 @@ private slots:
         QCOMPARE(films::LooksLikeFilm(std::string_view(head.constData(), size_t(head.size()))), film);
     }
 
+    void pictureSubtitleFileRecognised_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("bluRay");
+        QTest::addColumn<bool>("dvdIndex");
+        QTest::newRow("a PGS presentation segment")
+            << QByteArray("PG\0\x01\x5f\x90\0\0\0\0\x16\0\x13", 13) << true << false;
+        QTest::newRow("a text that starts with PG") << QByteArray("PG-13: nevhodné pro děti\n") << false << false;
+        QTest::newRow("a VobSub index") << QByteArray("# VobSub index file, v7 (do not modify this line!)\n") << false
+                                        << true;
+        QTest::newRow("a timed line") << QByteArray("00:00:01:# VobSub index file\n") << false << false;
+    }
+
+    void pictureSubtitleFileRecognised()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, bluRay);
+        QFETCH(bool, dvdIndex);
+        const std::string_view bytes(head.constData(), size_t(head.size()));
+        QCOMPARE(films::LooksLikeBluRaySubtitles(bytes), bluRay);
+        QCOMPARE(films::LooksLikeDvdSubtitleIndex(bytes), dvdIndex);
+        QVERIFY(!films::LooksLikeFilm(bytes));
+    }
+
     void cleanupPutsRightOnlyWhatIsUnambiguous_data()
     {
         QTest::addColumn<QString>("recognised");
