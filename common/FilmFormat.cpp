@@ -32,13 +32,31 @@ bool IsQuickTimeBox(std::string_view head)
 
 } // namespace
 
+// Transport streams come in 188-byte packets, 192 with a Blu-ray's time before each, and 204 with
+// a broadcast's error correction after each.
 bool LooksLikeFilm(std::string_view head)
 {
     if (head.substr(0, 4) == "\x1A\x45\xDF\xA3")
         return true;
     if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "AVI ")
         return true;
-    return IsQuickTimeBox(head) || IsTransportStream(head, 188, 0) || IsTransportStream(head, 192, 4);
+    return IsQuickTimeBox(head) || IsTransportStream(head, 188, 0) || IsTransportStream(head, 192, 4) ||
+           IsTransportStream(head, 204, 0);
+}
+
+bool LooksLikeBluRaySubtitles(std::string_view head)
+{
+    // "PG", the presentation and decoding times (4 bytes each), then the segment's type: a
+    // palette, a picture, a presentation, a window or the end of a display set.
+    if (head.size() < 13 || head.substr(0, 2) != "PG")
+        return false;
+    const auto type = static_cast<unsigned char>(head[10]);
+    return (type >= 0x14 && type <= 0x17) || type == 0x80;
+}
+
+bool LooksLikeDvdSubtitleIndex(std::string_view head)
+{
+    return head.starts_with("# VobSub index file");
 }
 
 bool NamedLikeFilm(std::string_view fileName)

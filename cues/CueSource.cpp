@@ -3,6 +3,7 @@
 #include "cues/CueBlockReader.h"
 #include "cues/SubtitleFormats.h"
 #include "films/FilmCueSource.h"
+#include "films/PictureFileCueSource.h"
 
 #include <mutex>
 #include <vector>
@@ -64,7 +65,7 @@ std::mutex registryMutex;
 std::vector<CueSourceClass>& Classes()
 {
     static std::vector<CueSourceClass> classes = {CueBlockClass(kSubRip, TSubtitleFormat::SubRip),
-        CueBlockClass(kWebVtt, TSubtitleFormat::WebVtt), films::FilmTrackClass()};
+        CueBlockClass(kWebVtt, TSubtitleFormat::WebVtt), films::FilmTrackClass(), films::PictureFileClass()};
     return classes;
 }
 

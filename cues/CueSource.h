@@ -53,6 +53,7 @@ inline constexpr std::string_view kTimedLines = "timed lines";
 inline constexpr std::string_view kSubRip = "SubRip";
 inline constexpr std::string_view kWebVtt = "WebVTT";
 inline constexpr std::string_view kFilmTrack = "film track";
+inline constexpr std::string_view kPictureFile = "picture subtitles";
 
 // The registry behind the cue reader. A class registered later is asked before those registered
 // earlier; registering a class of a name already there replaces it where it stands. The

@@ -38,6 +38,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<cues::CueSource> FilmTrackSourceOf(std::unique_ptr<FilmCues> track)
+{
+    return std::make_unique<FilmTrackSource>(std::move(track));
+}
+
 cues::CueSourceClass FilmTrackClass()
 {
     return {std::string(cues::kFilmTrack),
@@ -45,7 +50,7 @@ cues::CueSourceClass FilmTrackClass()
                 return LooksLikeFilm(head) || NamedLikeFilm(fileName);
             },
             [](cues::SubtitleFile& file, const std::string&) -> std::unique_ptr<cues::CueSource> {
-                return std::make_unique<FilmTrackSource>(
+                return FilmTrackSourceOf(
                     media::Loaded().OpenFilm(FilmInFile(file.Descriptor()), languages::DesktopPrimaryLanguage()));
             }};
 }

@@ -52,6 +52,11 @@ public:
     // The film opened, its track chosen; raises the reader's Czech errors (films::FilmReader::Open).
     virtual std::unique_ptr<films::FilmCues> OpenFilm(std::unique_ptr<films::FilmInput> input,
                                                       std::string_view desktopLanguage) const = 0;
+    // A file of picture subtitles alone read as a film's track (films::FilmReader::OpenPictureFile):
+    // 'pictures' names a DVD index's file of pictures (.sub), empty for a Blu-ray's .sup.
+    virtual std::unique_ptr<films::FilmCues> OpenPictureFile(std::unique_ptr<films::FilmInput> input,
+                                                             const std::string& pictures,
+                                                             std::string_view desktopLanguage) const = 0;
     // Writes the voice into the file, or into the copy of the film; raises rtl::Exception with the
     // user's message when it fails, and rtl::EAbort once cancelled is set. Neither leaves a file
     // under the output's name.

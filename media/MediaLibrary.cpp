@@ -18,6 +18,14 @@ public:
         return films::FilmReader::Opened(std::move(input), desktopLanguage);
     }
 
+    std::unique_ptr<films::FilmCues> OpenPictureFile(std::unique_ptr<films::FilmInput> input, const std::string& pictures,
+                                                     std::string_view desktopLanguage) const override
+    {
+        auto reader = std::make_unique<films::FilmReader>();
+        reader->OpenPictureFile(std::move(input), pictures, desktopLanguage);
+        return reader;
+    }
+
     void WriteVoiceOver(VoiceOver voiceOver, VoiceSound& voice, const Progress& progress,
                         const std::atomic<bool>& cancelled) const override
     {

@@ -138,8 +138,13 @@ public:
     // Up to `frames` frames from where the last read ended; 0 once the last line has ended.
     size_t Read(int16_t* stereo, size_t frames);
     int64_t PositionMs() const;
-    // The last cue's due time: where most of the work is done.
-    int64_t LastDueMs() const { return cues_.empty() ? 0 : cues_.back().dueMs; }
+    // The latest cue's due time, wherever in the file it is: where most of the work is done.
+    int64_t LastDueMs() const
+    {
+        const auto latest = std::max_element(cues_.begin(), cues_.end(),
+                                             [](const Cue& a, const Cue& b) { return a.dueMs < b.dueMs; });
+        return latest == cues_.end() ? 0 : latest->dueMs;
+    }
     std::function<void(const Line&)> onLine;
 
 private:

@@ -79,6 +79,12 @@ private slots:
         QTest::newRow("a picture track in the language does not count")
             << std::vector<FilmTrack>{{2, TrackKind::Text, "eng", false}, {3, TrackKind::Picture, "cze", true}}
             << "cs" << 0;
+        QTest::newRow("a full track over a forced one in the language, marked default")
+            << std::vector<FilmTrack>{{2, TrackKind::Text, "cze", true, true}, {3, TrackKind::Text, "cze", false}}
+            << "cs" << 1;
+        QTest::newRow("a forced track when there is no other")
+            << std::vector<FilmTrack>{{2, TrackKind::Picture, "eng", false}, {3, TrackKind::Text, "eng", false, true}}
+            << "cs" << 1;
         QTest::newRow("pictures only: no text track")
             << std::vector<FilmTrack>{{3, TrackKind::Picture, "cze", true}} << "cs" << -1;
         QTest::newRow("no tracks") << std::vector<FilmTrack>{} << "cs" << -1;
@@ -124,6 +130,9 @@ private slots:
         QByteArray m2ts(192 * 3, 'x');
         for (int i = 0; i < 3; ++i)
             m2ts[192 * i + 4] = 0x47;
+        QByteArray dvb(204 * 3, 'x');
+        for (int i = 0; i < 3; ++i)
+            dvb[204 * i] = 0x47;
         QTest::newRow("Matroska") << QByteArray("\x1A\x45\xDF\xA3\x9F", 5) << true;
         QTest::newRow("MP4") << QByteArray("\0\0\0\x20" "ftypisom", 12) << true;
         QTest::newRow("QuickTime") << QByteArray("\0\0\0\x08" "wide", 8) << true;
@@ -131,6 +140,7 @@ private slots:
         QTest::newRow("WAVE is no film") << QByteArray("RIFF\x10\0\0\0" "WAVEfmt ", 16) << false;
         QTest::newRow("MPEG-TS") << ts << true;
         QTest::newRow("M2TS") << m2ts << true;
+        QTest::newRow("MPEG-TS with error correction") << dvb << true;
         QTest::newRow("one G") << QByteArray("G0:00:01:Ahoj\n") << false;
         QTest::newRow("SubRip") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n") << false;
         QTest::newRow("timed lines") << QByteArray("00:00:01:Ahoj\n") << false;
@@ -142,6 +152,30 @@ private slots:
         QFETCH(QByteArray, head);
         QFETCH(bool, film);
         QCOMPARE(films::LooksLikeFilm(std::string_view(head.constData(), size_t(head.size()))), film);
+    }
+
+    void pictureSubtitleFileRecognised_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("bluRay");
+        QTest::addColumn<bool>("dvdIndex");
+        QTest::newRow("a PGS presentation segment")
+            << QByteArray("PG\0\x01\x5f\x90\0\0\0\0\x16\0\x13", 13) << true << false;
+        QTest::newRow("a text that starts with PG") << QByteArray("PG-13: nevhodné pro děti\n") << false << false;
+        QTest::newRow("a VobSub index") << QByteArray("# VobSub index file, v7 (do not modify this line!)\n") << false
+                                        << true;
+        QTest::newRow("a timed line") << QByteArray("00:00:01:# VobSub index file\n") << false << false;
+    }
+
+    void pictureSubtitleFileRecognised()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, bluRay);
+        QFETCH(bool, dvdIndex);
+        const std::string_view bytes(head.constData(), size_t(head.size()));
+        QCOMPARE(films::LooksLikeBluRaySubtitles(bytes), bluRay);
+        QCOMPARE(films::LooksLikeDvdSubtitleIndex(bytes), dvdIndex);
+        QVERIFY(!films::LooksLikeFilm(bytes));
     }
 
     void cleanupPutsRightOnlyWhatIsUnambiguous_data()
@@ -160,6 +194,9 @@ private slots:
         QTest::newRow("mixed word left alone") << "McIntosh ŠlDlO" << "McIntosh ŠIDIO";
         QTest::newRow("edge bars and underscores") << "| Ahoj, Petře. _\n~ Ano. |" << "Ahoj, Petře. Ano.";
         QTest::newRow("bar glued to the line's ends") << "|Ahoj.|" << "Ahoj.";
+        QTest::newRow("a line's capital I given as a bar") << "| feared it.\n| když ne" << "I feared it. I když ne";
+        QTest::newRow("a bar glued to a small letter is I") << "|t's so.\n|'m" << "It's so. I'm";
+        QTest::newRow("a bar inside a line is silent") << "Ahoj | Petře ¦ ne|" << "Ahoj Petře ne";
         QTest::newRow("stray quote and comma at an edge") << "' Ahoj ,\n" << "Ahoj";
         QTest::newRow("dialogue dashes kept") << "- Kdo je to?\n- Já." << "- Kdo je to? - Já.";
         QTest::newRow("ellipsis kept at both ends") << "... a pak …" << "... a pak …";

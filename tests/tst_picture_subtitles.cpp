@@ -2,15 +2,22 @@
 // data found installed, and films made here with DVD and DVB subtitle tracks read through the
 // film reader, recognised ahead of the film.
 #include "media/films/FilmReader.h"
+#include "media/films/pictures/ReadAhead.h"
 #include "media/films/pictures/SubtitlePicture.h"
 #include "media/films/pictures/TextRecogniser.h"
 #include "media/films/pictures/TrainedData.h"
 #include "platform/rtl/SysUtils.h"
+#include "render/Track.h"
 #include "support/films/PictureSubtitleFilm.h"
 #include "support/TempFiles.h"
 #include "support/films/TestFilms.h"
 
 #include <QtTest>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +33,8 @@ using testsupport::PictureTrackFormat;
 using Names = std::vector<std::string>;
 using Regions = std::vector<PictureRegion>;
 Q_DECLARE_METATYPE(Regions)
+Q_DECLARE_METATYPE(std::vector<PictureLine>)
+Q_DECLARE_METATYPE(std::vector<int32_t>)
 
 namespace {
 
@@ -187,9 +196,19 @@ private slots:
     void skipDropsTheLinesBeforeItAndLosesNoneAfter_data();
     void skipDropsTheLinesBeforeItAndLosesNoneAfter();
     void lineOfNothingButEdgeMarksIsSkipped();
+    void skipDuringAReadingGivesEachCueOnce_data();
+    void skipDuringAReadingGivesEachCueOnce();
     void regionsAreReadApartOnTheFrameInReadingOrder_data();
     void regionsAreReadApartOnTheFrameInReadingOrder();
     void textTrackIsChosenBeforeAPictureTrack();
+    void cuesAreOnTheFilmsClock_data();
+    void cuesAreOnTheFilmsClock();
+    void pictureSentAgainIsNoNewCue_data();
+    void pictureSentAgainIsNoNewCue();
+    void untaggedTrackIsReadInTheSoundsLanguage();
+    void pictureSubtitleFilesAreReadAsAFilmsTrack_data();
+    void pictureSubtitleFilesAreReadAsAFilmsTrack();
+    void dvdIndexWithoutItsPicturesIsTheUsersError();
     void endingTheReadingWaitsForNoRecognition_data();
     void endingTheReadingWaitsForNoRecognition();
 
@@ -307,6 +326,7 @@ void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText_data()
     QTest::newRow("DVD") << "dvdsub" << 26;
     QTest::newRow("DVD, small letters") << "dvdsub" << 18;
     QTest::newRow("DVB") << "dvbsub" << 26;
+    QTest::newRow("DVD naming no palette") << "dvdsub, no palette" << 26;
 }
 
 void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText()
@@ -317,7 +337,9 @@ void PictureSubtitlesTest::filmLinesAreRecognisedAsTheirText()
     const auto lines = testsupport::SubRipLines(kCzechSubRip);
     QCOMPARE(lines.size(), size_t(6));
     const std::string film = files.Path("film.mkv");
-    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {codec.toStdString(), "cze", letterHeight}));
+    const bool palette = !codec.endsWith(", no palette");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(
+        film, lines, {codec.section(',', 0, 0).toStdString(), "cze", letterHeight, palette}));
 
     const auto reader = OpenFilm(film);
     QVERIFY(reader);
@@ -385,6 +407,62 @@ void PictureSubtitlesTest::lineOfNothingButEdgeMarksIsSkipped()
     QCOMPARE(DueTimes(AllCues(*reader)), (std::vector<int32_t>{1'000, 7'000}));
 }
 
+void PictureSubtitlesTest::skipDuringAReadingGivesEachCueOnce_data()
+{
+    QTest::addColumn<int>("skipTo");
+    QTest::addColumn<std::vector<int32_t>>("due");
+    // The cue being read as the skip comes is due at 6 s.
+    QTest::newRow("to before the cue being read") << 5'000 << std::vector<int32_t>{6'000, 8'000, 10'000};
+    QTest::newRow("to the cue being read") << 6'000 << std::vector<int32_t>{6'000, 8'000, 10'000};
+    QTest::newRow("past the cue being read") << 7'000 << std::vector<int32_t>{8'000, 10'000};
+}
+
+void PictureSubtitlesTest::skipDuringAReadingGivesEachCueOnce()
+{
+    QFETCH(int, skipTo);
+    QFETCH(std::vector<int32_t>, due);
+    // A track read from a list, whose first reading waits until the test has skipped; a skip
+    // lands on the first cue due at or after its time, as a seek on a key frame before it would.
+    const std::vector<int32_t> track{6'000, 8'000, 10'000};
+    size_t next = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reading = false, skipped = false;
+    auto read = [&](cues::TPendingCue& cue) {
+        std::unique_lock lock(mutex);
+        if (!reading) {
+            reading = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return skipped; });
+        }
+        if (next == track.size())
+            return false;
+        cue.DueTime = track[next++];
+        cue.Text = std::to_string(cue.DueTime);
+        return true;
+    };
+    auto seek = [&](int32_t ms) {
+        std::lock_guard lock(mutex);
+        next = size_t(std::lower_bound(track.begin(), track.end(), ms) - track.begin());
+    };
+    ReadAhead ahead(read, seek);
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return reading; });
+    }
+    ahead.SkipTo(skipTo);
+    {
+        std::lock_guard lock(mutex);
+        skipped = true;
+    }
+    changed.notify_all();
+    std::vector<int32_t> given;
+    cues::TPendingCue cue;
+    while (ahead.ReadCue(cue))
+        given.push_back(cue.DueTime);
+    QCOMPARE(given, due);
+}
+
 void PictureSubtitlesTest::regionsAreReadApartOnTheFrameInReadingOrder_data()
 {
     QTest::addColumn<Regions>("regions");
@@ -432,6 +510,144 @@ void PictureSubtitlesTest::textTrackIsChosenBeforeAPictureTrack()
     const auto all = AllCues(*reader);
     QCOMPARE(all.size(), size_t(1));
     QCOMPARE(QString::fromStdString(all[0].Text), QString("Text."));
+}
+
+void PictureSubtitlesTest::cuesAreOnTheFilmsClock_data()
+{
+    QTest::addColumn<QString>("pictureFrom"); // seconds; empty: subtitles alone
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("subtitles alone") << "" << "mkv" << "copy";
+    QTest::newRow("a picture starting late") << "4.2" << "mkv" << "copy";
+    QTest::newRow("DivX subtitles in AVI") << "0" << "avi" << "xsub";
+}
+
+void PictureSubtitlesTest::cuesAreOnTheFilmsClock()
+{
+    QFETCH(QString, pictureFrom);
+    QFETCH(QString, container);
+    QFETCH(QString, codec);
+    TempFiles files;
+    const std::vector<PictureLine> lines = {{107'000, 108'500, "Dobrý den."}, {110'000, 111'000, "Na shledanou."}};
+    const std::string track = files.Path("track.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(track, lines, {"dvdsub", "cze", 26}));
+    std::string film = track;
+    if (!pictureFrom.isEmpty()) {
+        film = files.Path("film." + container.toStdString());
+        QVERIFY(RunFfmpeg(QStringList{"-itsoffset", pictureFrom} + TestPicture(3) +
+                          QStringList{"-i", QString::fromStdString(track), "-map", "0", "-map", "1", "-c:v", "mpeg4",
+                                      "-c:s", codec, QString::fromStdString(film)}));
+    }
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(DueTimes(AllCues(*reader)), (std::vector<int32_t>{107'000, 110'000}));
+}
+
+void PictureSubtitlesTest::pictureSentAgainIsNoNewCue_data()
+{
+    QTest::addColumn<std::vector<PictureLine>>("lines");
+    QTest::addColumn<std::vector<int32_t>>("due");
+    // A disc's fade sends the picture shown again in each step of its colours.
+    QTest::newRow("sent again while shown")
+        << std::vector<PictureLine>{{1'000, 3'000, "Dobrý den."}, {1'300, 3'000, "Dobrý den."},
+                                    {1'600, 3'000, "Dobrý den."}, {5'000, 6'000, "Dobrý den."}}
+        << std::vector<int32_t>{1'000, 5'000};
+    QTest::newRow("another line while shown")
+        << std::vector<PictureLine>{{1'000, 3'000, "Dobrý den."}, {1'300, 3'000, "Na shledanou."},
+                                    {1'600, 3'000, "Dobrý den."}}
+        << std::vector<int32_t>{1'000, 1'300, 1'600};
+}
+
+void PictureSubtitlesTest::pictureSentAgainIsNoNewCue()
+{
+    QFETCH(std::vector<PictureLine>, lines);
+    QFETCH(std::vector<int32_t>, due);
+    TempFiles files;
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(film, lines, {"dvdsub", "cze", 26}));
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QCOMPARE(DueTimes(AllCues(*reader)), due);
+}
+
+void PictureSubtitlesTest::untaggedTrackIsReadInTheSoundsLanguage()
+{
+    if (!std::filesystem::exists(TrainedDataFolder() + "/ces.traineddata") ||
+        !std::filesystem::exists(TrainedDataFolder() + "/eng.traineddata"))
+        QSKIP("Czech and English trained data are not both installed");
+    const ScopedDesktopLocale desktop("C");
+    TempFiles files;
+    const std::string line = "Příliš žluťoučký kůň úpěl ďábelské ódy.";
+    const std::string track = files.Path("track.mkv");
+    QVERIFY(testsupport::WritePictureSubtitleFilm(track, {{1'000, 3'000, line}}, {"dvdsub", "", 26}));
+    const std::string film = files.Path("film.mkv");
+    QVERIFY(RunFfmpeg(TestTone(4) + QStringList{"-i", QString::fromStdString(track), "-map", "0", "-map", "1",
+                                                "-c:a", "flac", "-c:s", "copy", "-metadata:s:a:0", "language=cze",
+                                                QString::fromStdString(film)}));
+    const auto reader = OpenFilm(film);
+    QVERIFY(reader);
+    QVERIFY(reader->Tracks().at(reader->ChosenTrack()).Language.empty());
+    const auto all = AllCues(*reader);
+    QCOMPARE(all.size(), size_t(1));
+    // Read as English, the Czech letters lose their marks.
+    QCOMPARE(QString::fromStdString(all[0].Text), QString::fromStdString(line));
+}
+
+void PictureSubtitlesTest::pictureSubtitleFilesAreReadAsAFilmsTrack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("fadeSteps");
+    QTest::newRow("a DVD's index and pictures") << "idx" << 0;
+    QTest::newRow("a Blu-ray's stream") << "sup" << 0;
+    // Each step of a fade is the picture shown sent again in other colours: no new line.
+    QTest::newRow("a Blu-ray's stream with fades") << "sup" << 3;
+}
+
+void PictureSubtitlesTest::pictureSubtitleFilesAreReadAsAFilmsTrack()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, fadeSteps);
+    // A Blu-ray's stream names no language: it is read in the desktop's.
+    const ScopedDesktopLocale czech("cs_CZ.UTF-8");
+    TempFiles files;
+    const std::vector<PictureLine> lines = {{1'000, 3'000, "Kde jsi byl včera večer?"},
+                                            {64'500, 66'000, "Řekni mi pravdu, Šimone."}};
+    // Named as neither a film nor subtitles of text: found by what the files hold.
+    const std::string subtitles = files.Path("titulky." + kind.toStdString());
+    if (kind == "idx")
+        QVERIFY(testsupport::WriteDvdSubtitleFiles(subtitles, files.Path("titulky.sub"), lines, {"dvdsub", "cs", 26}));
+    else
+        QVERIFY(testsupport::WriteBluRaySubtitleFile(subtitles, lines, fadeSteps));
+    std::vector<std::string> warnings;
+    const auto read = render::ReadCues(subtitles, [&](const std::string& warning) { warnings.push_back(warning); });
+    QVERIFY(warnings.empty());
+    std::vector<int32_t> due;
+    std::vector<std::string> texts, original;
+    for (const auto& cue : read) {
+        due.push_back(int32_t(cue.dueMs));
+        texts.push_back(cue.text);
+    }
+    for (const auto& line : lines)
+        original.push_back(line.Text);
+    QCOMPARE(due, (std::vector<int32_t>{1'000, 64'500}));
+    QVERIFY2(testsupport::CharacterErrorRate(Joined(original), Joined(texts)) <= 0.03, Joined(texts).c_str());
+}
+
+void PictureSubtitlesTest::dvdIndexWithoutItsPicturesIsTheUsersError()
+{
+    TempFiles files;
+    const std::string index = files.Path("titulky.IDX");
+    const std::string pictures = files.Path("titulky.SUB");
+    QVERIFY(testsupport::WriteDvdSubtitleFiles(index, pictures, {{1'000, 2'000, "Ahoj."}}, {"dvdsub", "cs", 26}));
+    QVERIFY(render::ReadCues(index, [](const std::string&) {}).size() == 1);
+    QVERIFY(QFile::remove(QString::fromStdString(pictures)));
+    QString refused;
+    try {
+        render::ReadCues(index, [](const std::string&) {});
+    } catch (const rtl::Exception& e) {
+        refused = QString::fromStdString(e.Message());
+    }
+    QVERIFY2(refused.contains("chybí soubor s jejich obrázky " + QString::fromStdString(pictures)), qPrintable(refused));
 }
 
 void PictureSubtitlesTest::endingTheReadingWaitsForNoRecognition_data()

@@ -515,6 +515,47 @@ private slots:
         QCOMPARE(FolderContents(folder.path()), QStringList());
     }
 
+    // A file whose lines run past its film, or past any film's length, is not the film's
+    // subtitles: nothing is written, not even for a while.
+    void linesPastTheEndAreRefusedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("lastDueMs");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a sound file past 12 hours") << "track.wav" << 12 * 3600'000 + 1'000 << "po více než 12 hodinách";
+        QTest::newRow("the latest line not the last one") << "track.opus" << -(13 * 3600'000) << "12 hodinách";
+        QTest::newRow("a film copy past its film") << "copy.mkv" << 9'000 << "přijde až po konci filmu (0:00:04)";
+    }
+
+    void linesPastTheEndAreRefusedBeforeWriting()
+    {
+        QFETCH(QString, output);
+        QFETCH(int, lastDueMs);
+        QFETCH(QString, message);
+        QTemporaryDir folder, filmFolder;
+        const bool withFilm = output.endsWith(".mkv");
+        const QString film = filmFolder.filePath("film.mkv");
+        if (withFilm)
+            QVERIFY(MakeFilm(film, 4, true));
+        // A negative time is that line's, put before the last line at 2 s.
+        std::vector<render::Cue> cues{{1'000, "Dobrý den."}, {std::abs(lastDueMs), "Pozdě."}};
+        if (lastDueMs < 0)
+            cues.push_back({2'000, "Na shledanou."});
+        const std::string target = folder.filePath(output).toStdString();
+        // Progress is told only once the writing has begun: it is then given up at once.
+        std::atomic<bool> began{false};
+        QString refused;
+        try {
+            render::Render({cues, voice_, withFilm ? film.toStdString() : std::string(), target},
+                           [&](double) { began = true; }, began);
+        } catch (const rtl::Exception& e) {
+            refused = QString::fromStdString(e.Message());
+        }
+        QVERIFY(!began);
+        QVERIFY2(refused.contains(message), qPrintable(refused));
+        QCOMPARE(FolderContents(folder.path()), QStringList());
+    }
+
     // Whatever ends the program mid-rendering, it leaves neither the chosen name nor its
     // hidden temporary file behind.
     void signalMidRenderLeavesNoFile_data()
@@ -650,6 +691,8 @@ private slots:
                                        << "Neznámý hlas";
         QTest::newRow("output not writable")
             << QStringList{"--render", "@subs", "-o", "@no-such-folder/out.wav"} << 1 << "nelze zapisovat";
+        QTest::newRow("subtitles past 12 hours") << QStringList{"--render", "@late.txt", "-o", "@out.wav"} << 1
+                                                 << "po více než 12 hodinách";
         QTest::newRow("film without sound")
             << QStringList{"--render", "@subs", "--film", "@silent.mkv", "-o", "@out.mkv"} << 1 << "nemá zvuk";
         // A film name is a file's, never one of FFmpeg's protocols.
@@ -672,6 +715,8 @@ private slots:
         QFETCH(QString, message);
         TempFiles files;
         files.Write("subs", "00:00:01:Dobrý den\n00:00:03:Na shledanou\n");
+        if (arguments.contains("@late.txt"))
+            files.Write("late.txt", "00:00:01:Dobrý den\n12:30:00:Na shledanou\n");
         if (arguments.contains("@silent.mkv"))
             QVERIFY(MakeFilm(QString::fromStdString(files.Path("silent.mkv")), 4, false));
         if (arguments.contains("concat:@tone.mkv") || arguments.contains("@playlist.mkv"))

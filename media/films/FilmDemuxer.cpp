@@ -24,7 +24,7 @@ int RefuseOtherInputs(AVFormatContext*, AVIOContext**, const char*, int, AVDicti
 
 } // namespace
 
-FilmDemuxer::FilmDemuxer(std::unique_ptr<FilmInput> input) : input_(std::move(input))
+FilmDemuxer::FilmDemuxer(std::unique_ptr<FilmInput> input, const char* formats) : input_(std::move(input))
 {
     auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
     io_ = buffer ? avio_alloc_context(buffer, BufferSize, 0, this, ReadInput, nullptr, SeekInput) : nullptr;
@@ -32,7 +32,7 @@ FilmDemuxer::FilmDemuxer(std::unique_ptr<FilmInput> input) : input_(std::move(in
         av_free(buffer);
     format_ = avformat_alloc_context();
     if (format_)
-        format_->format_whitelist = av_strdup(FilmFormats);
+        format_->format_whitelist = av_strdup(formats ? formats : FilmFormats);
     if (!io_ || !format_ || !format_->format_whitelist) {
         Free();
         throw std::bad_alloc();
@@ -55,10 +55,10 @@ void FilmDemuxer::Free()
     avio_context_free(&io_);
 }
 
-int FilmDemuxer::Open()
+int FilmDemuxer::Open(AVDictionary** options)
 {
     // On failure the context is freed and set to null; the buffer stays with the demuxer.
-    const int opened = avformat_open_input(&format_, "", nullptr, nullptr);
+    const int opened = avformat_open_input(&format_, "", nullptr, options);
     if (opened < 0)
         return opened;
     const int found = avformat_find_stream_info(format_, nullptr);

@@ -8,22 +8,28 @@
 #include <memory>
 
 extern "C" {
+struct AVDictionary;
 struct AVFormatContext;
 struct AVIOContext;
 }
 
 namespace films {
 
+// FFmpeg's names of the formats of picture subtitle files: a Blu-ray's PGS stream, a DVD's
+// VobSub index and the MPEG program stream of its pictures.
+inline constexpr const char* kPictureFileFormats = "sup,vobsub,mpeg";
+
 class FilmDemuxer {
 public:
-    explicit FilmDemuxer(std::unique_ptr<FilmInput> input);
+    // Opens only films' containers, or the formats named (FFmpeg's names, comma-separated).
+    explicit FilmDemuxer(std::unique_ptr<FilmInput> input, const char* formats = nullptr);
     ~FilmDemuxer();
     FilmDemuxer(const FilmDemuxer&) = delete;
     FilmDemuxer& operator=(const FilmDemuxer&) = delete;
 
     // Opens the container and finds its streams: 0, or FFmpeg's error for an input in no film
     // container or too damaged to be read.
-    int Open();
+    int Open(AVDictionary** options = nullptr);
     // The open container; null before Open or after it failed.
     AVFormatContext* Format() const { return format_; }
 

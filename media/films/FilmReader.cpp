@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <tuple>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,8 +42,13 @@ struct FilmReader::Film {
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
-    int64_t startUs = 0;     // the container's first time, the player's 0
+    int64_t startUs = 0;     // the container's time at the player's 0
     int64_t lastReadUs = 0;  // the time of the packet read last, in the container's clock
+    // The picture on the screen, its text and the container's time it goes at: a disc's fade
+    // sends the same picture again in each of its colours.
+    bool pictures = false;
+    std::string shownText;
+    int64_t shownUntilUs = 0;
     CueTextMaker text;
     // Set as the film closes, so that a picture being read ahead is given up part way and the
     // reading thread, which the closing waits for, ends promptly.
@@ -96,11 +103,60 @@ std::vector<FilmTrack> SubtitleTracks(const AVFormatContext& format)
             continue;
         const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, 0);
         tracks.push_back({static_cast<int>(i), *kind, language ? language->value : "",
-                          (stream.disposition & AV_DISPOSITION_DEFAULT) != 0});
+                          (stream.disposition & AV_DISPOSITION_DEFAULT) != 0,
+                          (stream.disposition & AV_DISPOSITION_FORCED) != 0});
     }
     std::stable_partition(tracks.begin(), tracks.end(),
                           [](const FilmTrack& track) { return track.Kind == TrackKind::Text; });
     return tracks;
+}
+
+// A transport stream's clock runs on from before the recording began, and players count from
+// its first time; every other container's times are the film's own, even when none of its
+// streams starts at 0 (a film of subtitles alone, a picture whose first frames carry no time).
+int64_t ClockStartOf(const AVFormatContext& format)
+{
+    const bool transportStream = std::string_view(format.iformat->name) == "mpegts";
+    return transportStream && format.start_time != AV_NOPTS_VALUE ? format.start_time : 0;
+}
+
+// The language the film's sound is tagged with, the likeliest of an untagged track's text.
+std::string SoundLanguage(const AVFormatContext& format)
+{
+    std::string first;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVStream& stream = *format.streams[i];
+        const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, 0);
+        if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO || !language || !*language->value)
+            continue;
+        if (stream.disposition & AV_DISPOSITION_DEFAULT)
+            return language->value;
+        if (first.empty())
+            first = language->value;
+    }
+    return first;
+}
+
+// A DivX picture carries its own time on the film's clock, "[HH:MM:SS.mmm-HH:MM:SS.mmm]" before
+// its bitmap; the container's time of its packet is only near it, and the decoder's reckoning
+// from the two adds the packet's time in again on some films.
+std::optional<int64_t> DivXShownMs(const AVPacket& packet)
+{
+    const std::string_view head(reinterpret_cast<const char*>(packet.data),
+                                packet.data ? std::min(packet.size, 13) : 0);
+    if (head.size() < 13 || head[0] != '[' || head[3] != ':' || head[6] != ':' || head[9] != '.')
+        return std::nullopt;
+    int64_t ms = 0;
+    for (const auto& [at, digits, unit] : {std::tuple{1, 2, 3'600'000}, {4, 2, 60'000}, {7, 2, 1'000}, {10, 3, 1}}) {
+        int value = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (head[i] < '0' || head[i] > '9')
+                return std::nullopt;
+            value = value * 10 + (head[i] - '0');
+        }
+        ms += int64_t{value} * unit;
+    }
+    return ms;
 }
 
 int32_t ClampedMs(int64_t ms)
@@ -157,15 +213,24 @@ std::unique_ptr<FilmReader> FilmReader::Opened(std::unique_ptr<FilmInput> input,
     return reader;
 }
 
-void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage)
+namespace {
+
+void PrepareLibraries()
 {
-    Close();
     // What is wrong with a film reaches the user in the error box; FFmpeg's own lines on the
     // terminal would only repeat it in its words.
     av_log_set_level(AV_LOG_FATAL);
     // A damaged film of a few bytes can declare an index of millions of entries, which FFmpeg
     // would build in gigabytes; a real film's largest table is a few megabytes.
     av_max_alloc(MaxAllocation);
+}
+
+} // namespace
+
+void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage)
+{
+    Close();
+    PrepareLibraries();
     const std::string head = Head(*input);
     if (head.empty())
         throw rtl::Exception(EmptyFile);
@@ -173,13 +238,36 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
         throw rtl::Exception(NotAFilm);
     if (!input->SeekTo(0))
         throw rtl::Exception(DamagedFilm);
+    OpenDemuxer(std::make_unique<FilmDemuxer>(std::move(input)), nullptr, desktopLanguage);
+}
 
+void FilmReader::OpenPictureFile(std::unique_ptr<FilmInput> input, const std::string& pictures,
+                                 std::string_view desktopLanguage)
+{
+    Close();
+    PrepareLibraries();
+    AVDictionary* options = nullptr;
+    // Named as a file's, never taken for one of FFmpeg's protocols.
+    if (!pictures.empty() && av_dict_set(&options, "sub_name", ("file:" + pictures).c_str(), 0) < 0)
+        throw std::bad_alloc();
+    try {
+        OpenDemuxer(std::make_unique<FilmDemuxer>(std::move(input), kPictureFileFormats), &options, desktopLanguage);
+    } catch (...) {
+        av_dict_free(&options);
+        throw;
+    }
+    av_dict_free(&options);
+}
+
+void FilmReader::OpenDemuxer(std::unique_ptr<FilmDemuxer> demuxer, AVDictionary** options,
+                             std::string_view desktopLanguage)
+{
     auto film = std::make_unique<Film>();
-    film->demuxer = std::make_unique<FilmDemuxer>(std::move(input));
+    film->demuxer = std::move(demuxer);
     film->packet = av_packet_alloc();
     if (!film->packet)
         throw std::bad_alloc();
-    if (film->demuxer->Open() < 0)
+    if (film->demuxer->Open(options) < 0)
         throw rtl::Exception(DamagedFilm);
     film->format = film->demuxer->Format();
 
@@ -192,7 +280,11 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
     if (!chosen)
         throw rtl::Exception(NoSubtitles);
     const FilmTrack& track = tracks[*chosen];
-    film->text = CueTextMakerFor(track, film->closing);
+    FilmTrack readAs = track;
+    if (readAs.Language.empty())
+        readAs.Language = SoundLanguage(*film->format);
+    film->text = CueTextMakerFor(readAs, film->closing);
+    film->pictures = track.Kind == TrackKind::Picture;
 
     // Only the chosen track's packets are kept; the picture and the sound are never decoded.
     for (unsigned i = 0; i < film->format->nb_streams; ++i)
@@ -208,8 +300,7 @@ void FilmReader::Open(std::unique_ptr<FilmInput> input, std::string_view desktop
     if (avcodec_parameters_to_context(film->decoder, stream.codecpar) < 0 ||
         avcodec_open2(film->decoder, codec, nullptr) < 0)
         throw rtl::Exception(DamagedFilm);
-    if (film->format->start_time != AV_NOPTS_VALUE)
-        film->startUs = film->format->start_time;
+    film->startUs = ClockStartOf(*film->format);
     film->lastReadUs = film->startUs;
 
     film_ = std::move(film);
@@ -262,6 +353,8 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
         errors = 0;
         if (film.packet->stream_index != film.stream)
             continue;
+        const std::optional<int64_t> divXMs =
+            film.decoder->codec_id == AV_CODEC_ID_XSUB ? DivXShownMs(*film.packet) : std::nullopt;
         AVSubtitle subtitle{};
         int decoded = 0;
         if (avcodec_decode_subtitle2(film.decoder, &subtitle, &decoded, film.packet) < 0 || !decoded)
@@ -269,14 +362,28 @@ bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
         const std::string text = film.text(subtitle, *film.decoder);
         const int64_t pts = subtitle.pts;
         const uint32_t shownAfterMs = subtitle.start_display_time;
+        const uint32_t goneAfterMs = subtitle.end_display_time;
         avsubtitle_free(&subtitle);
         if (pts == AV_NOPTS_VALUE)
             continue;
         film.lastReadUs = pts;
+        const int64_t shownUs = divXMs ? film.startUs + *divXMs * 1000 : pts + int64_t{shownAfterMs} * 1000;
         // A subtitle that says nothing (an empty event, one that clears the screen) is no cue.
-        if (text.empty())
+        if (text.empty()) {
+            film.shownText.clear();
             continue;
-        cue.DueTime = ClampedMs((pts - film.startUs) / 1000 + shownAfterMs);
+        }
+        if (film.pictures) {
+            const bool same = text == film.shownText && shownUs < film.shownUntilUs;
+            film.shownText = text;
+            // Without an end of its own a picture stays until one that clears the screen.
+            film.shownUntilUs = goneAfterMs > shownAfterMs && goneAfterMs != UINT32_MAX
+                                    ? shownUs + int64_t{goneAfterMs - shownAfterMs} * 1000
+                                    : std::numeric_limits<int64_t>::max();
+            if (same)
+                continue;
+        }
+        cue.DueTime = ClampedMs((shownUs - film.startUs) / 1000);
         cue.Text = text;
         return true;
     }
@@ -294,6 +401,7 @@ void FilmReader::SkipInFilm(int32_t filmMs)
         return;
     avcodec_flush_buffers(film.decoder);
     film.lastReadUs = target;
+    film.shownText.clear();
 }
 
 } // namespace films

@@ -17,9 +17,12 @@
 #include <vector>
 
 struct AVCodecContext;
+struct AVDictionary;
 struct AVSubtitle;
 
 namespace films {
+
+class FilmDemuxer;
 
 namespace pictures {
 class ReadAhead;
@@ -44,6 +47,11 @@ public:
     void Open(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage);
     // A reader with that film open, or the error Open raises.
     static std::unique_ptr<FilmReader> Opened(std::unique_ptr<FilmInput> input, std::string_view desktopLanguage);
+    // Gives up the film held before, then opens a file of picture subtitles alone as a film's
+    // track: a Blu-ray's .sup, or a DVD's .idx whose pictures are in the MPEG file named
+    // 'pictures' (its .sub). Raises Open's errors.
+    void OpenPictureFile(std::unique_ptr<FilmInput> input, const std::string& pictures,
+                         std::string_view desktopLanguage);
     void Close();
     bool IsOpen() const;
 
@@ -66,6 +74,7 @@ public:
 
 private:
     struct Film;
+    void OpenDemuxer(std::unique_ptr<FilmDemuxer> demuxer, AVDictionary** options, std::string_view desktopLanguage);
     bool ReadFromFilm(cues::TPendingCue& cue);
     void SkipInFilm(int32_t filmMs);
 

@@ -18,10 +18,12 @@ struct FilmTrack {
     TrackKind Kind = TrackKind::Text;
     std::string Language;   // the container's tag as written ("cze", "eng"), maybe empty
     bool Default = false;   // marked as the track to show
+    bool Forced = false;    // marked as shown to everyone: signs and foreign words only
 };
 
 // The track of that kind to read: the first tagged with the desktop's language, else the first
-// marked default, else the first. None when the film has no track of that kind.
+// marked default, else the first; among the full tracks, and among the forced ones only when
+// there are none. None when the film has no track of that kind.
 std::optional<size_t> ChooseTrack(const std::vector<FilmTrack>& tracks, TrackKind kind,
                                   std::string_view desktopLanguage);
 

@@ -312,14 +312,16 @@ struct CopiedStream {
 } // namespace
 
 void CopyFilm(std::unique_ptr<films::FilmInput> opened, const std::string& filmName, const std::string& output,
-              const std::string& language, VoiceFrames& voice, const std::function<void(int64_t filmMs)>& onBlock,
-              const std::atomic<bool>& cancelled)
+              const std::string& language, int64_t lastDueMs, VoiceFrames& voice,
+              const std::function<void(int64_t filmMs)>& onBlock, const std::atomic<bool>& cancelled)
 {
     const std::unique_ptr<films::FilmDemuxer> demuxer = OpenFilm(std::move(opened), filmName);
     AVFormatContext* const input = demuxer->Format();
     const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio < 0)
         throw rtl::Exception("Film " + filmName + " nemá zvuk");
+    const int64_t filmMs = input->duration > 0 ? input->duration / 1000 : 0;
+    RefuseLinesPastTheEnd(lastDueMs, filmName, filmMs);
 
     OutputFile file(output, media::kFilmCopyContainer);
     CopyFilmDescription(*input, *file.Context());
@@ -359,7 +361,6 @@ void CopyFilm(std::unique_ptr<films::FilmInput> opened, const std::string& filmN
     Check(avcodec_parameters_to_context(decoder.get(), sound), "Zvuk filmu " + filmName);
     Check(avcodec_open2(decoder.get(), codec, nullptr), "Zvuk filmu " + filmName + " nelze dekódovat");
 
-    const int64_t filmMs = input->duration > 0 ? input->duration / 1000 : 0;
     VoiceOver voiceOver;
     FilmSound filmSound;
     std::vector<int16_t> film, spoken, mixed;

@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -162,6 +163,31 @@ void StopIfCancelled(const std::atomic<bool>& cancelled)
 {
     if (cancelled)
         throw rtl::EAbort();
+}
+
+namespace {
+
+constexpr int64_t kLongestSubtitlesMs = int64_t{12} * 3600 * 1000;
+
+std::string ClockTime(int64_t ms)
+{
+    char text[32];
+    const int64_t s = ms / 1000;
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    return text;
+}
+
+} // namespace
+
+void RefuseLinesPastTheEnd(int64_t lastDueMs, const std::string& filmName, int64_t filmMs)
+{
+    if (filmMs > 0 && lastDueMs > filmMs)
+        throw rtl::Exception("Titulky k filmu " + filmName + " nepatří: jejich řádek v čase " + ClockTime(lastDueMs) +
+                             " přijde až po konci filmu (" + ClockTime(filmMs) + "), předčítání se neuloží");
+    if (lastDueMs > kLongestSubtitlesMs)
+        throw rtl::Exception("Soubor nejsou titulky filmu: jeho řádek v čase " + ClockTime(lastDueMs) +
+                             " přijde až po více než 12 hodinách, předčítání se neuloží");
 }
 
 OutputFile::OutputFile(const std::string& fileName, const std::string& container) : name_(fileName)

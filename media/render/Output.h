@@ -32,6 +32,10 @@ void Check(int result, const std::string& what);
 AVDictionary* LocalFilesOnly();
 // Raises rtl::EAbort once the rendering is cancelled.
 void StopIfCancelled(const std::atomic<bool>& cancelled);
+// Raises rtl::Exception, before anything is written, when the subtitles' last line is due past
+// the end of the film they are to go with (filmName, filmMs long), or past 12 hours when there
+// is no film or its length is unknown (filmMs 0): such a file is no film's subtitles.
+void RefuseLinesPastTheEnd(int64_t lastDueMs, const std::string& filmName = {}, int64_t filmMs = 0);
 
 // A file made beside the one it is to become, under a name no other file has. Until it is put
 // under that name it is removed when it goes, and also when a signal ends the program first

@@ -32,6 +32,7 @@ void Report(const media::Progress& progress, const media::VoiceSound& voice, int
 void WriteSound(const media::VoiceOver& voiceOver, media::VoiceSound& voice, const media::Progress& progress,
                 const std::atomic<bool>& cancelled)
 {
+    RefuseLinesPastTheEnd(voiceOver.lastDueMs);
     OutputFile file(voiceOver.output, voiceOver.container);
     AudioEncoder encoder(file, CodecForContainer(voiceOver.container), static_cast<int>(voice.SampleRate()),
                          voiceOver.language, kVoiceTrackTitle);
@@ -85,7 +86,8 @@ void WriteFilm(media::VoiceOver voiceOver, media::VoiceSound& voice, const media
                const std::atomic<bool>& cancelled)
 {
     VoiceAtFilmRate frames(voice);
-    CopyFilm(std::move(voiceOver.film), voiceOver.filmName, voiceOver.output, voiceOver.language, frames,
+    CopyFilm(std::move(voiceOver.film), voiceOver.filmName, voiceOver.output, voiceOver.language, voiceOver.lastDueMs,
+             frames,
              [&](int64_t filmMs) { Report(progress, voice, std::max(voiceOver.lastDueMs, filmMs)); }, cancelled);
 }
 

@@ -156,6 +156,36 @@ void TrimGluedBars(std::u32string& word)
         word.pop_back();
 }
 
+bool IsBar(char32_t c)
+{
+    return c == U'|' || c == U'¦';
+}
+
+bool StartsSmall(std::u32string_view word)
+{
+    return !word.empty() && letters().Lower(word.front());
+}
+
+// Recognition gives a line's capital "I" as a bar, which is then no edge: "| feared", "|t's",
+// "| když". A bar before a capital ("| Ahoj") is the picture's border.
+void BarAsCapitalI(std::vector<std::u32string>& words)
+{
+    if (words.empty() || !IsBar(words.front().front()))
+        return;
+    std::u32string& first = words.front();
+    const std::u32string_view after = std::u32string_view(first).substr(1);
+    const bool glued = !after.empty() && (StartsSmall(after) || after.front() == U'\'' || after.front() == U'’');
+    const bool alone = after.empty() && words.size() > 1 && StartsSmall(words[1]);
+    if (glued || alone)
+        first.front() = U'I';
+}
+
+// A bar that is still there is no letter and no punctuation: said aloud it would be a mark's name.
+void DropBars(std::u32string& word)
+{
+    std::erase_if(word, IsBar);
+}
+
 void FixCapitalI(std::u32string& word)
 {
     int upper = 0, lower = 0;
@@ -190,6 +220,7 @@ std::string CleanedOcrText(std::string_view recognised)
         if (end == std::u32string::npos)
             end = text.size();
         std::vector<std::u32string> words = Words(std::u32string_view(text).substr(start, end - start));
+        BarAsCapitalI(words);
         while (!words.empty() && IsNoiseToken(words.front()))
             words.erase(words.begin());
         while (!words.empty() && IsNoiseToken(words.back()))
@@ -202,6 +233,9 @@ std::string CleanedOcrText(std::string_view recognised)
             if (word.empty())
                 continue;
             FixCapitalI(word);
+            DropBars(word);
+            if (word.empty())
+                continue;
             if (!joined.empty())
                 joined += U' ';
             joined += word;

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <memory>
+#include <string_view>
 
 namespace films::pictures {
 
@@ -25,6 +26,17 @@ FrameSize FrameOf(const AVCodecContext& decoder)
     return {};
 }
 
+// A DVD track's colours are in its description (the index's or the container's "palette:"
+// line); without one the decoder makes a palette up from the pictures' opacity alone.
+bool PaletteGuessed(const AVCodecContext& decoder)
+{
+    if (decoder.codec_id != AV_CODEC_ID_DVD_SUBTITLE)
+        return false;
+    const std::string_view description(reinterpret_cast<const char*>(decoder.extradata),
+                                       decoder.extradata ? static_cast<size_t>(decoder.extradata_size) : 0);
+    return description.find("palette:") == std::string_view::npos;
+}
+
 } // namespace
 
 std::function<std::string(const AVSubtitle&, const AVCodecContext&)>
@@ -35,7 +47,7 @@ PictureCueTextMaker(const std::string& trackLanguage, const std::atomic<bool>& s
         // Each rectangle is read apart: drawn together, two far apart would make one picture
         // mostly of nothing, as large as the space between them.
         std::string text;
-        for (const GreyPicture& picture : PicturesForRecognition(subtitle, FrameOf(decoder)))
+        for (const GreyPicture& picture : PicturesForRecognition(subtitle, FrameOf(decoder), PaletteGuessed(decoder)))
             AppendWords(text, recogniser->Recognise(picture, stop));
         return text;
     };

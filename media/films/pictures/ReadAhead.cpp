@@ -99,8 +99,12 @@ void ReadAhead::Run()
                 error_ = error;
             else if (!more)
                 ended_ = true;
-            else if (cue.DueTime >= floor_)
+            else if (cue.DueTime >= floor_) {
                 ready_.push_back(std::move(cue));
+                // A skip asked for during the reading is where this cue already is: made now,
+                // it would read the cue again.
+                skipPending_ = false;
+            }
         }
         changed_.notify_all();
     }

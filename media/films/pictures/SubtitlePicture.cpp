@@ -75,6 +75,51 @@ GreyPicture LightOf(const AVSubtitleRect& rect, const Box& part)
     return light;
 }
 
+// The palette entry of the text: of the colours that show, the one whose pixels lie least often
+// beside a transparent one, as a letter's fill lies inside its outline.
+int TextColour(const AVSubtitleRect& rect, const Box& part)
+{
+    const auto* palette = reinterpret_cast<const uint32_t*>(rect.data[1]);
+    const int colours = std::clamp(rect.nb_colors, 0, 256);
+    const auto shows = [&](int x, int y) {
+        const uint8_t index = rect.data[0][static_cast<ptrdiff_t>(y - rect.y) * rect.linesize[0] + (x - rect.x)];
+        return index < colours && (palette[index] >> 24) != 0;
+    };
+    std::vector<int64_t> pixels(static_cast<size_t>(colours)), atTheGround(static_cast<size_t>(colours));
+    for (int y = part.Top; y < part.Bottom; ++y)
+        for (int x = part.Left; x < part.Right; ++x) {
+            if (!shows(x, y))
+                continue;
+            const uint8_t index = rect.data[0][static_cast<ptrdiff_t>(y - rect.y) * rect.linesize[0] + (x - rect.x)];
+            ++pixels[index];
+            const bool edge = x == part.Left || y == part.Top || x + 1 == part.Right || y + 1 == part.Bottom ||
+                              !shows(x - 1, y) || !shows(x + 1, y) || !shows(x, y - 1) || !shows(x, y + 1);
+            atTheGround[index] += edge;
+        }
+    int text = -1;
+    for (int i = 0; i < colours; ++i)
+        if (pixels[i] > 0 && (text < 0 || atTheGround[i] * pixels[text] < atTheGround[text] * pixels[i]))
+            text = i;
+    return text;
+}
+
+// The light of that part with the text's colour alone lit.
+GreyPicture TextColourLit(const AVSubtitleRect& rect, const Box& part)
+{
+    GreyPicture light;
+    light.Width = part.Right - part.Left;
+    light.Height = part.Bottom - part.Top;
+    light.Pixels.resize(static_cast<size_t>(light.Width) * light.Height);
+    const int text = TextColour(rect, part);
+    for (int y = 0; y < light.Height; ++y) {
+        const uint8_t* row = rect.data[0] + static_cast<ptrdiff_t>(part.Top - rect.y + y) * rect.linesize[0] +
+                             (part.Left - rect.x);
+        for (int x = 0; x < light.Width; ++x)
+            light.Pixels[static_cast<size_t>(y) * light.Width + x] = row[x] == text ? 255 : 0;
+    }
+    return light;
+}
+
 struct Shown {
     const AVSubtitleRect* Rect;
     Box Part;
@@ -182,11 +227,12 @@ GreyPicture ReadyForRecognition(const GreyPicture& light)
 
 } // namespace
 
-std::vector<GreyPicture> PicturesForRecognition(const AVSubtitle& subtitle, FrameSize frame)
+std::vector<GreyPicture> PicturesForRecognition(const AVSubtitle& subtitle, FrameSize frame, bool paletteGuessed)
 {
     std::vector<GreyPicture> pictures;
     for (const Shown& shown : InReadingOrder(subtitle, frame)) {
-        GreyPicture picture = ReadyForRecognition(LightOf(*shown.Rect, shown.Part));
+        GreyPicture picture = ReadyForRecognition(paletteGuessed ? TextColourLit(*shown.Rect, shown.Part)
+                                                                 : LightOf(*shown.Rect, shown.Part));
         if (!picture.Empty())
             pictures.push_back(std::move(picture));
     }

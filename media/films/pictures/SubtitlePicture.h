@@ -30,6 +30,10 @@ struct FrameSize {
 // well and down when it is larger than any subtitle needs. In reading order: rows from the
 // top, a row from the left. None when no pixel shows: a clear event, or a subtitle of text
 // rectangles only.
-std::vector<GreyPicture> PicturesForRecognition(const AVSubtitle& subtitle, FrameSize frame);
+// A palette the decoder made up (a DVD track whose film names none) says nothing of which
+// colour is the text: then the colour the others enclose, touching the transparent ground
+// least, is taken for the text and gives all the light.
+std::vector<GreyPicture> PicturesForRecognition(const AVSubtitle& subtitle, FrameSize frame,
+                                                bool paletteGuessed = false);
 
 } // namespace films::pictures

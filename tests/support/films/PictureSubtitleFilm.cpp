@@ -4,6 +4,7 @@
 
 #include "cues/SubtitleFormats.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -159,7 +160,8 @@ namespace {
 // A Matroska film of one subtitle track being written with FFmpeg's own encoder.
 class TrackWriter {
 public:
-    TrackWriter(const std::string& path, const std::string& codecName, const std::string& language)
+    TrackWriter(const std::string& path, const std::string& codecName, const std::string& language,
+                bool palette = true)
     {
         const AVCodec* codec = avcodec_find_encoder_by_name(codecName.c_str());
         encoder_ = codec ? avcodec_alloc_context3(codec) : nullptr;
@@ -175,6 +177,10 @@ public:
         ok_ = avcodec_open2(encoder_, codec, nullptr) >= 0 &&
               avcodec_parameters_from_context(stream_->codecpar, encoder_) >= 0;
         stream_->time_base = AVRational{1, 1000};
+        if (!palette && stream_->codecpar->extradata) {
+            av_freep(&stream_->codecpar->extradata);
+            stream_->codecpar->extradata_size = 0;
+        }
         if (!language.empty())
             av_dict_set(&stream_->metadata, "language", language.c_str(), 0);
         ok_ = ok_ && avio_open(&film_->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
@@ -213,7 +219,7 @@ private:
 bool WritePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                               const PictureTrackFormat& format)
 {
-    TrackWriter writer(path, format.Codec, format.Language);
+    TrackWriter writer(path, format.Codec, format.Language, format.Palette);
     // DVB subtitles stay until a clear event takes them away; DVD ones carry their own end.
     const bool clears = format.Codec == "dvbsub";
     for (const PictureLine& line : lines) {
@@ -223,6 +229,206 @@ bool WritePictureSubtitleFilm(const std::string& path, const std::vector<Picture
             break;
     }
     return writer.Finish();
+}
+
+namespace {
+
+// The size and palette lines of a DVD track's description in the film, as an index holds them.
+std::string DvdTrackDescription(const std::string& film)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, film.c_str(), nullptr, nullptr) < 0)
+        return {};
+    std::string description;
+    if (format->nb_streams == 1 && format->streams[0]->codecpar->extradata)
+        description.assign(reinterpret_cast<const char*>(format->streams[0]->codecpar->extradata),
+                           size_t(format->streams[0]->codecpar->extradata_size));
+    avformat_close_input(&format);
+    return description;
+}
+
+// Where in the program stream each subtitle starts: the pack holding each private stream
+// packet that carries a time.
+std::vector<size_t> SubtitlePacks(const QByteArray& stream)
+{
+    std::vector<size_t> packs;
+    qsizetype pack = -1;
+    for (qsizetype i = 0; i + 8 < stream.size(); ++i) {
+        if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1)
+            continue;
+        const auto code = static_cast<unsigned char>(stream[i + 3]);
+        if (code == 0xBA)
+            pack = i;
+        else if (code == 0xBD && pack >= 0 && (static_cast<unsigned char>(stream[i + 7]) & 0x80)) {
+            packs.push_back(size_t(pack));
+            pack = -1;
+        }
+    }
+    return packs;
+}
+
+} // namespace
+
+namespace {
+
+// One segment of a PGS stream: "PG", its presentation time (90 kHz) twice, its type, its data.
+class Segments {
+public:
+    void Add(int32_t ms, uint8_t type, const std::string& data)
+    {
+        const uint32_t pts = uint32_t(ms) * 90;
+        bytes_ += "PG";
+        for (int twice = 0; twice < 2; ++twice)
+            Number(pts, 4, bytes_);
+        bytes_ += char(type);
+        Number(uint32_t(data.size()), 2, bytes_);
+        bytes_ += data;
+    }
+    static void Number(uint32_t value, int size, std::string& out)
+    {
+        for (int i = size - 1; i >= 0; --i)
+            out += char((value >> (8 * i)) & 0xff);
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// PGS's run lengths: a colour's pixel alone, or 00 and the run's length, its colour after it.
+std::string RunLengths(const Drawn& drawn)
+{
+    std::string out;
+    for (int y = 0; y < drawn.Height; ++y) {
+        const uint8_t* row = &drawn.Indices[size_t(y) * drawn.Width];
+        for (int x = 0; x < drawn.Width;) {
+            int run = 1;
+            while (x + run < drawn.Width && row[x + run] == row[x] && run < 16383)
+                ++run;
+            const uint8_t colour = row[x];
+            if (colour != 0 && run == 1) {
+                out += char(colour);
+            } else {
+                out += '\0';
+                const uint8_t flags = uint8_t((colour ? 0x80 : 0) | (run >= 64 ? 0x40 : 0));
+                if (run >= 64) {
+                    out += char(flags | (run >> 8));
+                    out += char(run & 0xff);
+                } else {
+                    out += char(flags | run);
+                }
+                if (colour)
+                    out += char(colour);
+            }
+            x += run;
+        }
+        out += std::string(2, '\0');
+    }
+    return out;
+}
+
+void AddDisplaySet(Segments& segments, int32_t ms, uint16_t number, const Drawn* drawn, int alpha, bool paletteOnly)
+{
+    std::string composition, window, palette, object;
+    Segments::Number(kScreenWidth, 2, composition);
+    Segments::Number(kScreenHeight, 2, composition);
+    composition += char(0x10); // 23.976 frames a second
+    Segments::Number(number, 2, composition);
+    composition += char(drawn && !paletteOnly ? 0x80 : 0x00); // an epoch's start, or a normal case
+    composition += char(paletteOnly ? 0x80 : 0x00);
+    composition += char(0); // palette 0
+    composition += char(drawn ? 1 : 0);
+    if (drawn) {
+        Segments::Number(0, 2, composition); // object 0
+        composition += char(0);              // in window 0
+        composition += char(0);              // uncropped
+        Segments::Number(uint32_t(drawn->X), 2, composition);
+        Segments::Number(uint32_t(drawn->Y), 2, composition);
+    }
+    segments.Add(ms, 0x16, composition);
+    if (!paletteOnly) {
+        window += char(1);
+        window += char(0);
+        Segments::Number(uint32_t(drawn ? drawn->X : 0), 2, window);
+        Segments::Number(uint32_t(drawn ? drawn->Y : 0), 2, window);
+        Segments::Number(uint32_t(drawn ? drawn->Width : 1), 2, window);
+        Segments::Number(uint32_t(drawn ? drawn->Height : 1), 2, window);
+        segments.Add(ms, 0x17, window);
+    }
+    if (drawn) {
+        palette += char(0);
+        palette += char(number & 0xff); // its version
+        for (uint8_t i = 0; i < 4; ++i) {
+            // Greys only: the light is Y, the colour differences none.
+            const uint32_t argb = kPalette[i];
+            palette += char(i);
+            palette += char(qRed(argb));
+            palette += char(128);
+            palette += char(128);
+            palette += char(i == 0 ? 0 : alpha);
+        }
+        segments.Add(ms, 0x14, palette);
+    }
+    if (drawn && !paletteOnly) {
+        const std::string lengths = RunLengths(*drawn);
+        Segments::Number(0, 2, object);
+        object += char(0);
+        object += char(0xC0); // the object's first and last part
+        Segments::Number(uint32_t(lengths.size() + 4), 3, object);
+        Segments::Number(uint32_t(drawn->Width), 2, object);
+        Segments::Number(uint32_t(drawn->Height), 2, object);
+        object += lengths;
+        segments.Add(ms, 0x15, object);
+    }
+    segments.Add(ms, 0x80, {});
+}
+
+} // namespace
+
+bool WriteBluRaySubtitleFile(const std::string& path, const std::vector<PictureLine>& lines, int fadeSteps)
+{
+    Segments segments;
+    uint16_t number = 0;
+    for (const PictureLine& line : lines) {
+        const Drawn drawn = Draw(QString::fromStdString(line.Text), 26);
+        AddDisplaySet(segments, line.Start, number++, &drawn, 255, false);
+        for (int step = 1; step <= fadeSteps; ++step)
+            AddDisplaySet(segments, line.Start + 100 * step, number++, &drawn, 255 - 40 * step, true);
+        AddDisplaySet(segments, line.End, number++, nullptr, 0, false);
+    }
+    QFile out(QString::fromStdString(path));
+    const std::string& bytes = segments.Bytes();
+    return out.open(QIODevice::WriteOnly) && out.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+bool WriteDvdSubtitleFiles(const std::string& index, const std::string& pictures,
+                           const std::vector<PictureLine>& lines, const PictureTrackFormat& format)
+{
+    const std::string track = pictures + ".track.mkv";
+    if (!WritePictureSubtitleFilm(track, lines, format) ||
+        !RunFfmpeg({"-i", QString::fromStdString(track), "-map", "0", "-c", "copy", "-f", "vob",
+                    QString::fromStdString(pictures)}))
+        return false;
+    const std::string description = DvdTrackDescription(track);
+    QFile::remove(QString::fromStdString(track));
+    QFile stream(QString::fromStdString(pictures));
+    if (description.empty() || !stream.open(QIODevice::ReadOnly))
+        return false;
+    const std::vector<size_t> packs = SubtitlePacks(stream.readAll());
+    if (packs.size() != lines.size())
+        return false;
+    std::string text = "# VobSub index file, v7 (do not modify this line!)\n" + description + "\n";
+    if (!format.Language.empty())
+        text += "id: " + format.Language + ", index: 0\n";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int32_t ms = lines[i].Start;
+        char line[96];
+        std::snprintf(line, sizeof line, "timestamp: %02d:%02d:%02d:%03d, filepos: %09zx\n", ms / 3600'000,
+                      ms / 60'000 % 60, ms / 1000 % 60, ms % 1000, packs[i]);
+        text += line;
+    }
+    QFile out(QString::fromStdString(index));
+    return out.open(QIODevice::WriteOnly) && out.write(text.data(), qint64(text.size())) == qint64(text.size());
 }
 
 std::vector<PictureRegion> DotsOverTheFrame()

@@ -19,11 +19,24 @@ struct PictureTrackFormat {
     std::string Codec = "dvdsub"; // or "dvbsub"
     std::string Language = "cze"; // the track's tag; "" for none
     int LetterHeight = 26;        // the font's pixel size
+    bool Palette = true;          // false: the track's description names no DVD palette
 };
 
 // Writes the film; fails the calling test (QVERIFY-style) through the returned false.
 bool WritePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
                               const PictureTrackFormat& format);
+
+// The track as a DVD's picture subtitles apart from the film, as users extract them: the index
+// (.idx, "# VobSub index file") and the MPEG program stream of its pictures (.sub), FFmpeg's
+// own DVD subtitles moved into it unchanged.
+bool WriteDvdSubtitleFiles(const std::string& index, const std::string& pictures,
+                           const std::vector<PictureLine>& lines, const PictureTrackFormat& format);
+
+// The lines as a Blu-ray's picture subtitles (PGS) apart from the film, as users extract them
+// (.sup), written here segment by segment: FFmpeg has no encoder of them. Each line is shown,
+// then sent again 'fadeSteps' times 100 ms apart in fainter colours (a disc's fade, which
+// changes only the palette), and cleared at its end.
+bool WriteBluRaySubtitleFile(const std::string& path, const std::vector<PictureLine>& lines, int fadeSteps = 0);
 
 // The same track in a film a player plays: 'seconds' of ffmpeg's test picture, no sound.
 bool WritePlayablePictureSubtitleFilm(const std::string& path, const std::vector<PictureLine>& lines,
