@@ -25,8 +25,10 @@ namespace {
 // Far beyond what each takes, for a loaded machine.
 constexpr int kBoundMs = 15000;
 constexpr uint32_t kFull = 65536;
+// Long enough to outlast the steps on a loaded machine; silenced once they are done.
 const char* const kLongLine = "Dobrý večer, vítejte u filmu, který vám dnes přečteme celý od začátku až do konce, "
-                              "pomalu a zřetelně, slovo za slovem, větu za větou.";
+                              "pomalu a zřetelně, slovo za slovem, větu za větou. Nejprve vám povíme, o čem film "
+                              "je, kdo v něm hraje a kde se natáčel, a potom už začneme číst první řádky.";
 
 } // namespace
 
