@@ -4,6 +4,7 @@
 #include "ducking/FilmDucker.h"
 #include "platform/sapi/VoiceHeard.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/win32/MprisWindow.h"
 #include "platform/win32/Windows.h"
 #include "player/PlayerLink.h"
 
@@ -49,6 +50,9 @@ void FollowPlayer(FilmDucker& ducker)
     win32::DWORD process = 0;
     win32::GetWindowThreadProcessId(player::PlayerWindow, &process);
     ducker.FollowPlayer(process);
+    // Whether the player's volume shows the lowered film is told from it as it is lowered.
+    if (const auto volume = win32::PlayerVolume())
+        ducker.PlayerVolume(*volume);
 }
 
 } // namespace

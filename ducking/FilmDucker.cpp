@@ -25,6 +25,7 @@ void FilmDucker::Impl::Run()
 {
     for (;;) {
         uint32_t player;
+        double volume;
         bool enabled, restoring;
         Clock::time_point until;
         {
@@ -32,6 +33,7 @@ void FilmDucker::Impl::Run()
             if (quit)
                 break;
             player = playerProcess;
+            volume = playerVolume;
             enabled = this->enabled;
             restoring = restoreWanted;
             until = heardUntil;
@@ -53,6 +55,7 @@ void FilmDucker::Impl::Run()
                 next = Clock::time_point::max();
             }
         } else {
+            NoteMirroring(volume, static_cast<pid_t>(player));
             Apply(level.At(now, until, enabled && player != 0), static_cast<pid_t>(player));
             next = level.NextChange(until);
         }
@@ -172,6 +175,18 @@ void FilmDucker::FollowPlayer(uint32_t processId)
         if (impl_->playerProcess == processId)
             return;
         impl_->playerProcess = processId;
+        impl_->playerVolume = -1.0;
+    }
+    impl_->waker->Wake();
+}
+
+void FilmDucker::PlayerVolume(double volume)
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->playerVolume == volume)
+            return;
+        impl_->playerVolume = volume;
     }
     impl_->waker->Wake();
 }

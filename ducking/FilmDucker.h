@@ -30,6 +30,10 @@ public:
     // The player's process; its streams and those of its helper processes are the film's. 0 for
     // none.
     void FollowPlayer(uint32_t processId);
+    // Any thread: the followed player's own volume, as it says it (1.0 its full level). A player
+    // whose volume shows the lowered film steps it from there: its steps are taken as the
+    // viewer's steps from the level before lowering.
+    void PlayerVolume(double volume);
     // Off puts the film back smoothly and leaves its streams alone from then on.
     void SetEnabled(bool enabled);
     // Any thread, returns at once: the voice is heard until then (see sapi::VoiceHeardUntil).

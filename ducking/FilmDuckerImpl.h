@@ -55,6 +55,7 @@ struct FilmDucker::Impl {
     std::mutex mutex;
     std::condition_variable changed;
     uint32_t playerProcess = 0;
+    double playerVolume = -1.0; // none said yet
     bool enabled = true;
     Clock::time_point heardUntil{};
     bool restoreWanted = false;
@@ -70,6 +71,9 @@ struct FilmDucker::Impl {
     std::string folder;
     DuckLevel level;
     double lastDb = 0.0;
+    // The followed player's volume has been seen to show its lowered stream's level.
+    pid_t mirroringPlayer = 0;
+    bool playerMirrors = false;
     std::string cookie;
     std::map<uint32_t, Stream> streams;
     std::map<std::string, Entry> entries;
@@ -96,6 +100,7 @@ struct FilmDucker::Impl {
     void Learn(const pa_sink_input_info& info);
     void Apply(double db, pid_t player);
     void RestoreAll();
+    void NoteMirroring(double playerVolume, pid_t player);
     bool SetVolume(uint32_t index, Stream& s, const pa_cvolume& volume);
     int InFlight() const { return static_cast<int>(ops.size()); }
     static pa_cvolume Scaled(const pa_cvolume& user, double db);

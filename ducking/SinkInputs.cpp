@@ -1,5 +1,7 @@
 #include "ducking/FilmDuckerImpl.h"
 
+#include "ducking/MirroredVolume.h"
+
 #include <cstdlib>
 
 namespace ducking {
@@ -66,6 +68,14 @@ void FilmDucker::Impl::Learn(const pa_sink_input_info& info)
     // Our own change is told by its reply, which comes first.
     if (s.inFlight > 0 || pa_cvolume_equal(&info.volume, &s.set))
         return;
+    // The player stepped its own volume, which showed the lowered level: the viewer meant the step
+    // from the level before lowering, and the film stays lowered under that as before.
+    if (s.lowered && playerMirrors && s.local && PlaysFor(s.process, mirroringPlayer)) {
+        s.user = LevelMeant(s.user, s.set, info.volume);
+        s.set = info.volume;
+        recordChanged = true;
+        return;
+    }
     // Someone else set the level: it is the user's from now on, and where the film returns to.
     s.user = s.set = info.volume;
     if (s.lowered) {
@@ -164,6 +174,20 @@ void FilmDucker::Impl::Apply(double db, pid_t player)
         }
         SetVolume(index, s, target);
     }
+}
+
+void FilmDucker::Impl::NoteMirroring(double playerVolume, pid_t player)
+{
+    if (player != mirroringPlayer) {
+        mirroringPlayer = player;
+        playerMirrors = false;
+    }
+    if (playerMirrors || player == 0 || playerVolume < 0.0)
+        return;
+    for (const auto& [index, s] : streams)
+        if (s.lowered && s.inFlight == 0 && s.local && PlaysFor(s.process, player) &&
+            ShowsLoweredLevel(playerVolume, s.user, s.set))
+            playerMirrors = true;
 }
 
 void FilmDucker::Impl::RestoreAll()

@@ -19,7 +19,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-ces tesseract-ocr-slk tesseract-ocr-eng
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
-  at-spi2-core python3-pyatspi
+  at-spi2-core python3-pyatspi python3-dbus python3-gi
   xdg-utils file desktop-file-utils locales
   dpkg-dev lintian appstream debootstrap
   clang-14 libclang-rt-14-dev

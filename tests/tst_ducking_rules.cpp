@@ -4,6 +4,7 @@
 #include "ducking/DuckRecord.h"
 #include "ducking/DuckingSetting.h"
 #include "ducking/LoopWaker.h"
+#include "ducking/MirroredVolume.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +41,24 @@ std::vector<double> Course(const std::vector<Heard>& voice, int ms, bool wanted 
     }
     return course;
 }
+
+pa_cvolume Mono(pa_volume_t level)
+{
+    pa_cvolume volume;
+    pa_cvolume_set(&volume, 1, level);
+    return volume;
+}
+
+pa_cvolume Lowered(const pa_cvolume& user)
+{
+    pa_cvolume out;
+    pa_sw_cvolume_multiply_scalar(&out, &user, pa_sw_volume_from_dB(-12.0));
+    return out;
+}
+
+// A volume step of a player whose volume is its stream's level: 5 % of the full level, from the
+// level it shows.
+constexpr int kStep = PA_VOLUME_NORM / 20;
 
 double LargestStep(const std::vector<double>& course)
 {
@@ -122,6 +141,64 @@ private slots:
     {
         const std::vector<double> course = Course({{0, 1000}}, 2000, false);
         QCOMPARE(*std::min_element(course.begin(), course.end()), 0.0);
+    }
+
+    // The player's steps while the film is lowered, each taken from the level it shows: where the
+    // viewer meant the film to be, as a fraction of its full level.
+    void playersStepsAreMeantFromTheLevelBeforeLowering_data()
+    {
+        QTest::addColumn<int>("user");  // the level before lowering, in % of the full level
+        QTest::addColumn<int>("steps"); // down when below 0
+        QTest::addColumn<int>("meant");
+        QTest::newRow("four steps down from the full level") << 100 << -4 << 80;
+        QTest::newRow("one step down from 80 %") << 80 << -1 << 75;
+        QTest::newRow("two steps up from 60 %") << 60 << 2 << 70;
+        QTest::newRow("up from the full level stays there") << 100 << 3 << 100;
+        QTest::newRow("up from 90 % stops at the full level") << 90 << 4 << 100;
+        QTest::newRow("above the full level, up stays there") << 150 << 1 << 150;
+        QTest::newRow("above the full level, down from there") << 150 << -2 << 140;
+        QTest::newRow("down from 10 % towards silence") << 10 << -3 << 0;
+    }
+    void playersStepsAreMeantFromTheLevelBeforeLowering()
+    {
+        QFETCH(int, user);
+        QFETCH(int, steps);
+        QFETCH(int, meant);
+        pa_cvolume level = Mono(pa_volume_t(PA_VOLUME_NORM * user / 100));
+        for (int i = 0; i < std::abs(steps); ++i) {
+            // The player shows the lowered level, steps from it, and is lowered again under the
+            // level meant.
+            const pa_cvolume shown = Lowered(level);
+            const int64_t next = int64_t(shown.values[0]) + (steps < 0 ? -kStep : kStep);
+            const pa_cvolume stepped = Mono(pa_volume_t(std::clamp<int64_t>(next, 0, PA_VOLUME_NORM)));
+            level = ducking::LevelMeant(level, shown, stepped);
+        }
+        // Within a rounding of each step; towards silence a step from a shown level already near
+        // it moves less than a step.
+        QVERIFY2(std::abs(int(level.values[0]) - int(PA_VOLUME_NORM) * meant / 100) <=
+                     (meant == 0 ? int(PA_VOLUME_NORM) / 50 : 4),
+                 qPrintable(QString::number(100.0 * level.values[0] / PA_VOLUME_NORM)));
+    }
+
+    void playerVolumeShowingTheLoweredLevelIsTold_data()
+    {
+        QTest::addColumn<double>("playerVolume");
+        QTest::addColumn<int>("user"); // the stream's levels, of the full level's 65536
+        QTest::addColumn<int>("set");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("VLC's volume of a lowered stream") << 0.629959 << 65536 << 41285 << true;
+        QTest::newRow("VLC's volume of a lowered stream at 80 %") << 0.503967 << 52429 << 33028 << true;
+        QTest::newRow("mpv's own volume over its lowered stream") << 1.0 << 65536 << 41285 << false;
+        QTest::newRow("said during the fall, stream further down") << 0.8 << 65536 << 41285 << false;
+        QTest::newRow("a stream at the user's level") << 0.8 << 52429 << 52429 << false;
+    }
+    void playerVolumeShowingTheLoweredLevelIsTold()
+    {
+        QFETCH(double, playerVolume);
+        QFETCH(int, user);
+        QFETCH(int, set);
+        QFETCH(bool, shows);
+        QCOMPARE(ducking::ShowsLoweredLevel(playerVolume, Mono(pa_volume_t(user)), Mono(pa_volume_t(set))), shows);
     }
 
     void levelAtRestAsksForNoWakeUp()

@@ -122,6 +122,14 @@ public:
         return url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
     }
 
+    std::optional<double> Volume()
+    {
+        const auto volume = Property(QStringLiteral("Volume"), ReplyBound);
+        bool ok = false;
+        const double value = volume ? volume->toDouble(&ok) : 0.0;
+        return ok ? std::optional<double>(value) : std::nullopt;
+    }
+
     bool Exists() const override { return !gone_; }
 
     std::optional<LRESULT> HandleMessage(UINT message, WPARAM command, LPARAM,
@@ -330,6 +338,12 @@ std::string PlayingFilmPath()
 {
     const std::shared_ptr<MprisWindow> player = FindMprisPlayerWindow();
     return player ? player->FilmPath() : std::string();
+}
+
+std::optional<double> PlayerVolume()
+{
+    const std::shared_ptr<MprisWindow> player = FindMprisPlayerWindow();
+    return player ? player->Volume() : std::nullopt;
 }
 
 } // namespace win32

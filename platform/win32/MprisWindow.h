@@ -1,6 +1,7 @@
 // The player's window on Linux: a media player that speaks MPRIS on the session bus.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace win32 {
@@ -16,5 +17,9 @@ void RegisterMprisPlayerWindows();
 // The local path of the film that player plays (its MPRIS "xesam:url" as a file:// address);
 // empty for a stream, when there is no such player, and when it does not answer in time.
 std::string PlayingFilmPath();
+
+// That player's own volume (its MPRIS "Volume", 1.0 the full level); nothing when there is no
+// such player, it does not answer in time or names no volume.
+std::optional<double> PlayerVolume();
 
 } // namespace win32
