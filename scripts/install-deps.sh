@@ -17,6 +17,7 @@ packages=(
   dbus dbus-x11 iso-codes
   mpv mpv-mpris ffmpeg fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libuchardet-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-ces tesseract-ocr-slk tesseract-ocr-eng
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi
