@@ -17,7 +17,7 @@ namespace {
 
 const char* const EmptyFile = "Soubor je prázdný";
 const char* const NoSubtitles = "Soubor není ve formátu titulků, který Kavenor čte: časované řádky (HH:MM:SS:text), "
-                                "SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2 nebo film s titulky";
+                                "SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2, SubViewer, SAMI, TTML nebo film s titulky";
 
 // A line at a time, its time prefix parsed apart.
 class TimedLinesSource final : public CueSource {

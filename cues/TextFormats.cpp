@@ -6,7 +6,9 @@ const std::vector<TextFormat>& TextFormats()
 {
     static const std::vector<TextFormat> formats = {{"WebVTT", RecognisesWebVtt, ReadWebVtt},
         {"ASS/SSA", RecognisesAss, ReadAss}, {"MicroDVD", RecognisesMicroDvd, ReadMicroDvd},
-        {"MPL2", RecognisesMpl2, ReadMpl2}, {"SubRip", RecognisesSubRip, ReadSubRip}};
+        {"MPL2", RecognisesMpl2, ReadMpl2}, {"SubViewer", RecognisesSubViewer, ReadSubViewer},
+        {"SAMI", RecognisesSami, ReadSami}, {"TTML", RecognisesTtml, ReadTtml},
+        {"SubRip", RecognisesSubRip, ReadSubRip}};
     return formats;
 }
 

@@ -48,5 +48,11 @@ bool RecognisesMicroDvd(std::string_view head);
 TextCues ReadMicroDvd(std::string_view text);
 bool RecognisesMpl2(std::string_view head);
 TextCues ReadMpl2(std::string_view text);
+bool RecognisesSubViewer(std::string_view head);
+TextCues ReadSubViewer(std::string_view text);
+bool RecognisesSami(std::string_view head);
+TextCues ReadSami(std::string_view text);
+bool RecognisesTtml(std::string_view head);
+TextCues ReadTtml(std::string_view text);
 
 } // namespace cues

@@ -136,7 +136,7 @@ void BadSubtitleFilesTest::binaryFileIsRefused()
     OpenFile(files_->Write("picture.png", bytes));
 
     QCOMPARE(errors_, QStringList{QStringLiteral("Soubor není ve formátu titulků, který Kavenor čte: časované řádky "
-                                                 "(HH:MM:SS:text), SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2 nebo film s titulky")});
+                                                 "(HH:MM:SS:text), SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2, SubViewer, SAMI, TTML nebo film s titulky")});
     QVERIFY(!form_->Button1->isEnabled());
     QVERIFY(voice_->Texts().empty());
 }

@@ -102,6 +102,12 @@ void SubtitleFormatsTest::recognisesFormat_data()
     row("MicroDVD", "{1}{1}25\n{25}{75}Ahoj\n", "MicroDVD");
     row("MicroDVD without its rate", "{25}{75}Ahoj|Nazdar\n", "MicroDVD");
     row("MPL2", "[10][25]Ahoj\n", "MPL2");
+    row("SubViewer 2", "[INFORMATION]\n[TITLE]Film\n[END INFORMATION]\n", "SubViewer");
+    row("SubViewer 2 without its header", "00:00:01.00,00:00:02.50\nAhoj\n", "SubViewer");
+    row("SubViewer 1", "**START SCRIPT**\n[00:00:01]\nAhoj\n", "SubViewer");
+    row("SAMI", "<SAMI>\n<HEAD><TITLE>Film</TITLE></HEAD>\n", "SAMI");
+    row("TTML", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tt xmlns=\"http://www.w3.org/ns/ttml\">", "TTML");
+    row("XML of another kind", "<?xml version=\"1.0\"?>\n<html><body>Ahoj</body></html>\n", cues::kNoFormat);
     row("WEBVTT as a word's start", "WEBVTTX\n", cues::kNoFormat);
     row("number then a timed line", "12\n00:00:01:Ahoj\n", cues::kNoFormat);
     row("no arrow after number", "1\n00:00:01,000 -> 00:00:02,000\n", cues::kNoFormat);
@@ -224,6 +230,32 @@ void SubtitleFormatsTest::readsCues_data()
         << QStringList{"1000|Ahoj Nazdar", "4000|Kurzívou"};
     QTest::newRow("MPL2")
         << QByteArray("[10][25]Ahoj|/Nazdar\n[123][150]Konec\n") << QStringList{"1000|Ahoj Nazdar", "12300|Konec"};
+    QTest::newRow("SubViewer 2")
+        << QByteArray("[INFORMATION]\r\n[TITLE]Film\r\n[END INFORMATION]\r\n[SUBTITLE]\r\n[COLF]&HFFFFFF,[SIZE]12\r\n"
+                      "00:00:01.50,00:00:03.00\r\nPrvní[br]řádek\r\n\r\n00:01:02.25,00:01:04.00\r\nDruhý\r\ndál\r\n")
+        << QStringList{"1500|První řádek", "62250|Druhý dál"};
+    QTest::newRow("SubViewer 1")
+        << QByteArray("[TITLE]\nFilm\n**START SCRIPT**\n[00:00:01]\nPrvní|řádek\n[00:00:03]\n\n[00:00:05]\nDruhý\n"
+                      "[00:00:07]\n\n**END SCRIPT**\n")
+        << QStringList{"1000|První řádek", "5000|Druhý"};
+    QTest::newRow("SAMI: style sheet and other languages unspoken, clearing syncs silent")
+        << QByteArray("<SAMI>\n<HEAD>\n<STYLE TYPE=\"text/css\"><!--\nP { font-size: 20pt; }\n.CSCC { Name: Czech; }\n"
+                      ".ENCC { Name: English; }\n--></STYLE>\n</HEAD>\n<BODY>\n"
+                      "<SYNC Start=1000><P Class=CSCC>Dobrý <i>den</i>,<br>pane &amp; paní\n"
+                      "<SYNC Start=1000><P Class=ENCC>Good day\n<SYNC Start=\"2500\"><P Class=CSCC>&nbsp;\n"
+                      "<sync start=3000><p class=cscc>Na shledanou\n</BODY>\n</SAMI>\n")
+        << QStringList{"1000|Dobrý den, pane & paní", "3000|Na shledanou"};
+    QTest::newRow("TTML: times of every form, head and metadata unspoken")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                      "<tt xmlns=\"http://www.w3.org/ns/ttml\" xmlns:ttp=\"http://www.w3.org/ns/ttml#parameter\" "
+                      "ttp:frameRate=\"25\" ttp:tickRate=\"10000000\" xml:lang=\"cs\">\n"
+                      "<head><metadata><ttm:title xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\">Název</ttm:title>"
+                      "</metadata><styling><style xml:id=\"s1\"/></styling></head>\n<body><div begin=\"10s\">\n"
+                      "<p begin=\"00:00:01.500\" end=\"00:00:03.000\">Dobrý<br/>  den</p>\n"
+                      "<p begin=\"00:00:04:10\" end=\"00:00:05:00\"><span tts:color=\"red\" "
+                      "xmlns:tts=\"http://www.w3.org/ns/ttml#styling\">Barevně</span> a &amp; dál</p>\n"
+                      "<p begin=\"60000000t\">Ticky</p><p begin=\"500ms\">Brzy</p>\n</div></body></tt>\n")
+        << QStringList{"10500|Brzy", "11500|Dobrý den", "14400|Barevně a & dál", "16000|Ticky"};
 }
 
 void SubtitleFormatsTest::readsCues()
@@ -273,6 +305,8 @@ void SubtitleFormatsTest::readsEncodings_data()
     const QString lithuanian = QStringLiteral("Labas vakaras, ačiū. Šiandien gražu, žmonės džiaugiasi.");
     row("Windows-1257", Encoded(srt.arg(lithuanian), "windows-1257"), lithuanian);
     row("WebVTT in UTF-16LE", "\xFF\xFE" + Encoded("WEBVTT\n\n00:01.000 --> 00:02.000\n" + czech + "\n", "UTF-16LE"), czech);
+    row("TTML in UTF-16LE", "\xFF\xFE" + Encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?><tt xmlns=\"http://www.w3.org/ns/ttml\">"
+                                                 "<body><div><p begin=\"1s\">" + czech + "</p></div></body></tt>", "UTF-16LE"), czech);
     row("ASS in UTF-16LE", "\xFF\xFE" + Encoded("[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
                                                 "MarginL, MarginR, MarginV, Effect, Text\n"
                                                 "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,," + czech + "\n",
@@ -296,7 +330,7 @@ void SubtitleFormatsTest::refusesWhatIsNoSubtitles_data()
     QTest::addColumn<QString>("error");
 
     const QString refused = QStringLiteral("Soubor není ve formátu titulků, který Kavenor čte: časované řádky "
-                                           "(HH:MM:SS:text), SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2 nebo film s titulky");
+                                           "(HH:MM:SS:text), SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2, SubViewer, SAMI, TTML nebo film s titulky");
     QTest::newRow("prose") << QByteArray("Bylo jednou jedno království.\nV něm žil král.\n") << refused;
     QTest::newRow("a CSV table") << QByteArray("jméno,věk,město\nPetr,42,Brno\nJana,37,Praha\n") << refused;
     QByteArray binary("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
