@@ -50,8 +50,7 @@ std::string PlainAssText(std::string_view text)
                 continue;
             }
         }
-        if (c == '\\' && i + 1 < text.size() &&
-            (text[i + 1] == 'N' || text[i + 1] == 'n' || text[i + 1] == 'h')) {
+        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == 'N' || text[i + 1] == 'n' || text[i + 1] == 'h')) {
             if (!drawing)
                 AppendSpoken(out, " ");
             i += 2;

@@ -11,8 +11,7 @@ namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view start)
 {
-    return text.size() >= start.size()
-        && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
@@ -64,10 +63,7 @@ std::optional<int32_t> AssTime(std::string_view text)
         fraction *= 10;
     for (int d = digits[3]; d > 3; --d)
         fraction /= 10;
-    const int64_t total = ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + fraction;
-    if (total > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(total);
+    return CueTimeMs(parts[0], parts[1], parts[2], fraction);
 }
 
 } // namespace
@@ -87,8 +83,8 @@ TextCues ReadAss(std::string_view text)
     TextCues read;
     // The fields of ASS's events as its header names them when a file has no Format line (SSA's
     // "Marked" stands where ASS has "Layer").
-    std::vector<std::string> format = {"layer", "start", "end", "style", "name", "marginl", "marginr",
-        "marginv", "effect", "text"};
+    std::vector<std::string> format = {"layer",   "start",   "end",     "style",  "name",
+                                       "marginl", "marginr", "marginv", "effect", "text"};
     bool inEvents = false;
     int lineNumber = 0;
     for (std::string_view line : TextLines(text)) {
@@ -128,7 +124,7 @@ TextCues ReadAss(std::string_view text)
     }
     // Events are listed in any order; the voice takes them as they fall due.
     std::stable_sort(read.cues.begin(), read.cues.end(),
-        [](const TextCue& a, const TextCue& b) { return a.start < b.start; });
+                     [](const TextCue& a, const TextCue& b) { return a.start < b.start; });
     return read;
 }
 

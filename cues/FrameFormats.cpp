@@ -93,8 +93,7 @@ std::optional<double> NamedFrameRate(const FrameLine& line)
     return rate;
 }
 
-TextCues ReadFrameLines(std::string_view text, char open, char close, double unitsPerSecond,
-    bool rateInFile)
+TextCues ReadFrameLines(std::string_view text, char open, char close, double unitsPerSecond, bool rateInFile)
 {
     TextCues read;
     bool first = true;
@@ -114,7 +113,8 @@ TextCues ReadFrameLines(std::string_view text, char open, char close, double uni
                 unitsPerSecond = *rate;
                 continue;
             }
-            read.note = "Soubor MicroDVD neuvádí snímkovou frekvenci, časy titulků jsou počítány pro 23,976 snímku za sekundu";
+            read.note =
+                "Soubor MicroDVD neuvádí snímkovou frekvenci, časy titulků jsou počítány pro 23,976 snímku za sekundu";
         }
         first = false;
         const double ms = std::round(static_cast<double>(parsed->start) * 1000.0 / unitsPerSecond);

@@ -17,7 +17,7 @@ std::string Lower(std::string_view text)
 {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
 }
 
@@ -157,7 +157,8 @@ TextCues ReadSami(std::string_view text)
         size_t next = lower.find("<sync", tagEnd);
         const size_t bodyEnd = lower.find("</body", tagEnd);
         next = std::min(next, bodyEnd);
-        const std::string_view body = text.substr(tagEnd + 1, next == std::string::npos ? std::string_view::npos : next - tagEnd - 1);
+        const std::string_view body = text.substr(tagEnd + 1, next == std::string::npos ? std::string_view::npos
+                                                                                        : next - tagEnd - 1);
         at = next;
         const int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(tagEnd), '\n')) + 1;
         char* stop = nullptr;
@@ -255,14 +256,15 @@ TextCues ReadTtml(std::string_view text)
                 std::string words = OneSpaced(spoken);
                 const bool timed = read.skippedLines.empty() || read.skippedLines.back() != paragraphLine;
                 if (timed && !words.empty() && paragraphBegin <= INT32_MAX)
-                    read.cues.push_back({static_cast<int32_t>(std::lround(paragraphBegin)), std::move(words), {}, paragraphLine});
+                    read.cues.push_back(
+                        {static_cast<int32_t>(std::lround(paragraphBegin)), std::move(words), {}, paragraphLine});
             }
         } else if (token == QXmlStreamReader::Characters && inParagraph && !skipped) {
             spoken += xml.text().toString().toStdString();
         }
     }
     std::stable_sort(read.cues.begin(), read.cues.end(),
-        [](const TextCue& a, const TextCue& b) { return a.start < b.start; });
+                     [](const TextCue& a, const TextCue& b) { return a.start < b.start; });
     return read;
 }
 

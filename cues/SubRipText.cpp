@@ -59,15 +59,7 @@ std::optional<int32_t> SubRipTime(std::string_view text)
     }
     if (!text.empty())
         return std::nullopt;
-    const int64_t hours = count == 3 ? fields[0] : 0;
-    const int64_t minutes = fields[count - 2];
-    const int64_t seconds = fields[count - 1];
-    if (minutes > 59 || seconds > 59)
-        return std::nullopt;
-    const int64_t total = ((hours * 60 + minutes) * 60 + seconds) * 1000 + ms;
-    if (total > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(total);
+    return CueTimeMs(count == 3 ? fields[0] : 0, fields[count - 2], fields[count - 1], ms);
 }
 
 // The start of a "start --> end" line; what follows the end (a position's "X1:...") is not read.
@@ -84,9 +76,8 @@ std::optional<int32_t> SubRipTimeLine(std::string_view line)
 // Whether a cue block starts at the line: its time line, or its number before one.
 bool StartsBlock(const std::vector<std::string_view>& lines, size_t at)
 {
-    return at < lines.size()
-        && (IsCueTimeLine(lines[at])
-            || (IsNumberLine(lines[at]) && at + 1 < lines.size() && IsCueTimeLine(lines[at + 1])));
+    return at < lines.size() && (IsCueTimeLine(lines[at]) ||
+                                 (IsNumberLine(lines[at]) && at + 1 < lines.size() && IsCueTimeLine(lines[at + 1])));
 }
 
 } // namespace

@@ -104,8 +104,8 @@ TextCues ReadSubViewer(std::string_view text)
         std::string spoken;
         // Version 1 has one line of text, empty where the cue before is cleared; version 2 has
         // its text lines up to a blank one.
-        while (at + 1 < lines.size() && !TrimmedText(lines[at + 1]).empty()
-               && !lines[at + 1].starts_with("**") && !(first ? SubViewer1Time(lines[at + 1]) : SubViewer2Time(lines[at + 1]))) {
+        while (at + 1 < lines.size() && !TrimmedText(lines[at + 1]).empty() && !lines[at + 1].starts_with("**") &&
+               !(first ? SubViewer1Time(lines[at + 1]) : SubViewer2Time(lines[at + 1]))) {
             const std::string plain = SpokenLine(lines[++at]);
             if (!plain.empty())
                 spoken += (spoken.empty() ? "" : " ") + plain;

@@ -165,9 +165,11 @@ std::optional<int32_t> ParseCueTimestamp(std::string_view text)
             return std::nullopt;
         ms = ms * 10 + (c - '0');
     }
-    const int64_t hours = count == 3 ? parts[0] : 0;
-    const int64_t minutes = parts[count - 2];
-    const int64_t seconds = parts[count - 1];
+    return CueTimeMs(count == 3 ? parts[0] : 0, parts[count - 2], parts[count - 1], ms);
+}
+
+std::optional<int32_t> CueTimeMs(int64_t hours, int64_t minutes, int64_t seconds, int64_t ms)
+{
     if (minutes > 59 || seconds > 59)
         return std::nullopt;
     const int64_t total = ((hours * 60 + minutes) * 60 + seconds) * 1000 + ms;

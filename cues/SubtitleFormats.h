@@ -12,6 +12,10 @@ namespace cues {
 // digits. None when the text is no such time or it does not fit the signed 32-bit scale.
 std::optional<int32_t> ParseCueTimestamp(std::string_view text);
 
+// A cue's time in ms from its fields; none when minutes or seconds pass 59 or the time does not
+// fit the signed 32-bit scale. Hours, minutes, seconds and ms are none of them negative.
+std::optional<int32_t> CueTimeMs(int64_t hours, int64_t minutes, int64_t seconds, int64_t ms);
+
 // The start of a "start --> end" line in ms; whatever follows the end (WebVTT's cue settings)
 // is not read. None when either time does not parse.
 std::optional<int32_t> ParseCueTimeLine(std::string_view line);

@@ -16,8 +16,11 @@ struct Mark {
 };
 
 // UTF-32's little-endian mark starts with UTF-16's: it is looked for first.
-constexpr Mark Marks[] = {{{"\xFF\xFE\0\0", 4}, "UTF-32LE"}, {{"\0\0\xFE\xFF", 4}, "UTF-32BE"},
-    {"\xEF\xBB\xBF", "UTF-8"}, {"\xFF\xFE", "UTF-16LE"}, {"\xFE\xFF", "UTF-16BE"}};
+constexpr Mark Marks[] = {{{"\xFF\xFE\0\0", 4}, "UTF-32LE"},
+                          {{"\0\0\xFE\xFF", 4}, "UTF-32BE"},
+                          {"\xEF\xBB\xBF", "UTF-8"},
+                          {"\xFF\xFE", "UTF-16LE"},
+                          {"\xFE\xFF", "UTF-16BE"}};
 
 bool IsValidUtf8(std::string_view text)
 {
@@ -75,12 +78,13 @@ std::string CodePageOf(std::string_view bytes)
     uchardet_delete(detector);
     if (guess == "ISO-8859-1" || guess == "WINDOWS-1252")
         return "WINDOWS-1252"; // the same letters; 0x80-0x9F are quotes and dashes in subtitles
-    const bool centralEuropean = guess.empty() || guess == "ASCII" || guess == "WINDOWS-1250"
-        || guess == "ISO-8859-2" || guess == "UTF-8";
+    const bool centralEuropean = guess.empty() || guess == "ASCII" || guess == "WINDOWS-1250" ||
+                                 guess == "ISO-8859-2" || guess == "UTF-8";
     if (!centralEuropean)
         return guess;
     const std::string_view c1("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F"
-                              "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F", 32);
+                              "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F",
+                              32);
     if (!HasByteIn(bytes, c1) && HasByteIn(bytes, "\xA9\xAB\xAE\xB9\xBB\xBE"))
         return "ISO-8859-2";
     return "WINDOWS-1250";

@@ -5,10 +5,13 @@ namespace cues {
 const std::vector<TextFormat>& TextFormats()
 {
     static const std::vector<TextFormat> formats = {{"WebVTT", RecognisesWebVtt, ReadWebVtt},
-        {"ASS/SSA", RecognisesAss, ReadAss}, {"MicroDVD", RecognisesMicroDvd, ReadMicroDvd},
-        {"MPL2", RecognisesMpl2, ReadMpl2}, {"SubViewer", RecognisesSubViewer, ReadSubViewer},
-        {"SAMI", RecognisesSami, ReadSami}, {"TTML", RecognisesTtml, ReadTtml},
-        {"SubRip", RecognisesSubRip, ReadSubRip}};
+                                                    {"ASS/SSA", RecognisesAss, ReadAss},
+                                                    {"MicroDVD", RecognisesMicroDvd, ReadMicroDvd},
+                                                    {"MPL2", RecognisesMpl2, ReadMpl2},
+                                                    {"SubViewer", RecognisesSubViewer, ReadSubViewer},
+                                                    {"SAMI", RecognisesSami, ReadSami},
+                                                    {"TTML", RecognisesTtml, ReadTtml},
+                                                    {"SubRip", RecognisesSubRip, ReadSubRip}};
     return formats;
 }
 

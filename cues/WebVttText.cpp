@@ -88,9 +88,8 @@ bool IsBlankLine(std::string_view line)
 bool RecognisesWebVtt(std::string_view head)
 {
     constexpr std::string_view Signature = "WEBVTT";
-    return head.starts_with(Signature)
-        && (head.size() == Signature.size() || IsVttBlank(head[Signature.size()])
-            || head[Signature.size()] == '\n' || head[Signature.size()] == '\r');
+    return head.starts_with(Signature) && (head.size() == Signature.size() || IsVttBlank(head[Signature.size()]) ||
+                                           head[Signature.size()] == '\n' || head[Signature.size()] == '\r');
 }
 
 TextCues ReadWebVtt(std::string_view text)

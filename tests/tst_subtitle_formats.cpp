@@ -96,7 +96,10 @@ void SubtitleFormatsTest::recognisesFormat_data()
     row("WebVTT after a mark", "\xEF\xBB\xBFWEBVTT\r\n", Vtt);
     row("SubRip with a negative first time", "1\n-00:00:02,000 --> 00:00:04,000\nAhoj\n", Srt);
     row("SubRip with letters in its first time", "1\n00:0x:01,000 --> 00:00:02,000\n", Srt);
-    row("timed line with a mark", "\xEF\xBB\xBF" "00:00:01:x\n", Timed);
+    row("timed line with a mark",
+        "\xEF\xBB\xBF"
+        "00:00:01:x\n",
+        Timed);
     row("ASS", "[Script Info]\nScriptType: v4.00+\n", "ASS/SSA");
     row("SSA after a mark", "\xEF\xBB\xBF[Script Info]\r\n; made by hand\r\n", "ASS/SSA");
     row("MicroDVD", "{1}{1}25\n{25}{75}Ahoj\n", "MicroDVD");
@@ -158,9 +161,9 @@ void SubtitleFormatsTest::readsCues_data()
     QTest::newRow("SubRip, two blocks")
         << QByteArray("1\n00:00:02,350 --> 00:00:04,000\nAhoj\n\n2\n00:00:05,000 --> 00:00:06,000\nSbohem\n")
         << QStringList{"2350|Ahoj", "5000|Sbohem"};
-    QTest::newRow("SubRip with CR LF and a mark")
-        << QByteArray("\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nAhoj\r\n\r\n")
-        << QStringList{"1000|Ahoj"};
+    QTest::newRow("SubRip with CR LF and a mark") << QByteArray("\xEF\xBB\xBF"
+                                                                "1\r\n00:00:01,000 --> 00:00:02,000\r\nAhoj\r\n\r\n")
+                                                  << QStringList{"1000|Ahoj"};
     QTest::newRow("SubRip with CR alone")
         << QByteArray("1\r00:00:01,000 --> 00:00:02,000\rHello\r\r2\r00:00:03,000 --> 00:00:04,000\rWorld\r")
         << QStringList{"1000|Hello", "3000|World"};
@@ -172,13 +175,14 @@ void SubtitleFormatsTest::readsCues_data()
                       "00:00:05,000 --> 00:00:06,000\nTřetí\n")
         << QStringList{"1000|První", "3000|Druhý", "5000|Třetí"};
     QTest::newRow("SubRip with a blank line inside a block")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nPrvní řádek\n\ndruhý řádek\n\n2\n00:00:03,000 --> 00:00:04,000\nDál\n")
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nPrvní řádek\n\ndruhý řádek\n\n2\n00:00:03,000 --> "
+                      "00:00:04,000\nDál\n")
         << QStringList{"1000|První řádek druhý řádek", "3000|Dál"};
-    QTest::newRow("lines joined by a space")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n- Kdo je tam?\n- Já.\n")
-        << QStringList{"1000|- Kdo je tam? - Já."};
+    QTest::newRow("lines joined by a space") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n- Kdo je tam?\n- Já.\n")
+                                             << QStringList{"1000|- Kdo je tam? - Já."};
     QTest::newRow("markup removed")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n{\\an8}<i>Ahoj</i>, <font color=\"red\">ty</font> <b>tam</b>\n")
+        << QByteArray(
+               "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}<i>Ahoj</i>, <font color=\"red\">ty</font> <b>tam</b>\n")
         << QStringList{"1000|Ahoj, ty tam"};
     QTest::newRow("entities decoded")
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA &amp; B &lt;3&gt;&nbsp;&#33; &copy; a < b\n")
@@ -188,8 +192,8 @@ void SubtitleFormatsTest::readsCues_data()
         << QStringList{"1000|", "3000|Dál"};
     QTest::newRow("last block without a line end")
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nKonec") << QStringList{"1000|Konec"};
-    QTest::newRow("hours above 99")
-        << QByteArray("1\n100:00:00,500 --> 100:00:01,000\nPozdě\n") << QStringList{"360000500|Pozdě"};
+    QTest::newRow("hours above 99") << QByteArray("1\n100:00:00,500 --> 100:00:01,000\nPozdě\n")
+                                    << QStringList{"360000500|Pozdě"};
     QTest::newRow("WebVTT header, note, style and settings skipped")
         << QByteArray("WEBVTT - Film\nKind: captions\n\nNOTE Tohle se nečte\nani tohle\n\n"
                       "STYLE\n::cue { color: red }\n\nuvod\n00:01.500 --> 00:03.000 align:start line:0\n"
@@ -201,8 +205,8 @@ void SubtitleFormatsTest::readsCues_data()
     QTest::newRow("WebVTT cues without a blank line between them")
         << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\nText\n00:02.000 --> 00:04.000\nMore\n")
         << QStringList{"1000|Text", "2000|More"};
-    QTest::newRow("WebVTT unclosed tag")
-        << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\nThis is </c awesome!\n") << QStringList{"1000|This is"};
+    QTest::newRow("WebVTT unclosed tag") << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\nThis is </c awesome!\n")
+                                         << QStringList{"1000|This is"};
     QTest::newRow("WebVTT settings glued to the end time")
         << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000align:start\nAhoj\n") << QStringList{"1000|Ahoj"};
     QTest::newRow("WebVTT cue right after the signature")
@@ -228,8 +232,8 @@ void SubtitleFormatsTest::readsCues_data()
     QTest::newRow("MicroDVD with its frame rate")
         << QByteArray("{1}{1}25\n{25}{75}Ahoj|{y:i}Nazdar\n{100}{}/Kurzívou\n")
         << QStringList{"1000|Ahoj Nazdar", "4000|Kurzívou"};
-    QTest::newRow("MPL2")
-        << QByteArray("[10][25]Ahoj|/Nazdar\n[123][150]Konec\n") << QStringList{"1000|Ahoj Nazdar", "12300|Konec"};
+    QTest::newRow("MPL2") << QByteArray("[10][25]Ahoj|/Nazdar\n[123][150]Konec\n")
+                          << QStringList{"1000|Ahoj Nazdar", "12300|Konec"};
     QTest::newRow("SubViewer 2")
         << QByteArray("[INFORMATION]\r\n[TITLE]Film\r\n[END INFORMATION]\r\n[SUBTITLE]\r\n[COLF]&HFFFFFF,[SIZE]12\r\n"
                       "00:00:01.50,00:00:03.00\r\nPrvní[br]řádek\r\n\r\n00:01:02.25,00:01:04.00\r\nDruhý\r\ndál\r\n")
@@ -304,13 +308,21 @@ void SubtitleFormatsTest::readsEncodings_data()
     row("Windows-1251", Encoded(srt.arg(russian), "windows-1251"), russian);
     const QString lithuanian = QStringLiteral("Labas vakaras, ačiū. Šiandien gražu, žmonės džiaugiasi.");
     row("Windows-1257", Encoded(srt.arg(lithuanian), "windows-1257"), lithuanian);
-    row("WebVTT in UTF-16LE", "\xFF\xFE" + Encoded("WEBVTT\n\n00:01.000 --> 00:02.000\n" + czech + "\n", "UTF-16LE"), czech);
-    row("TTML in UTF-16LE", "\xFF\xFE" + Encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?><tt xmlns=\"http://www.w3.org/ns/ttml\">"
-                                                 "<body><div><p begin=\"1s\">" + czech + "</p></div></body></tt>", "UTF-16LE"), czech);
-    row("ASS in UTF-16LE", "\xFF\xFE" + Encoded("[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
-                                                "MarginL, MarginR, MarginV, Effect, Text\n"
-                                                "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,," + czech + "\n",
-                                                "UTF-16LE"), czech);
+    row("WebVTT in UTF-16LE", "\xFF\xFE" + Encoded("WEBVTT\n\n00:01.000 --> 00:02.000\n" + czech + "\n", "UTF-16LE"),
+        czech);
+    row("TTML in UTF-16LE",
+        "\xFF\xFE" + Encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?><tt xmlns=\"http://www.w3.org/ns/ttml\">"
+                             "<body><div><p begin=\"1s\">" +
+                                 czech + "</p></div></body></tt>",
+                             "UTF-16LE"),
+        czech);
+    row("ASS in UTF-16LE",
+        "\xFF\xFE" + Encoded("[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
+                             "MarginL, MarginR, MarginV, Effect, Text\n"
+                             "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,," +
+                                 czech + "\n",
+                             "UTF-16LE"),
+        czech);
 }
 
 void SubtitleFormatsTest::readsEncodings()
@@ -329,8 +341,9 @@ void SubtitleFormatsTest::refusesWhatIsNoSubtitles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
 
-    const QString refused = QStringLiteral("Soubor není ve formátu titulků, který Kavenor čte: časované řádky "
-                                           "(HH:MM:SS:text), SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2, SubViewer, SAMI, TTML nebo film s titulky");
+    const QString refused = QStringLiteral(
+        "Soubor není ve formátu titulků, který Kavenor čte: časované řádky "
+        "(HH:MM:SS:text), SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2, SubViewer, SAMI, TTML nebo film s titulky");
     QTest::newRow("prose") << QByteArray("Bylo jednou jedno království.\nV něm žil král.\n") << refused;
     QTest::newRow("a CSV table") << QByteArray("jméno,věk,město\nPetr,42,Brno\nJana,37,Praha\n") << refused;
     QByteArray binary("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
@@ -365,7 +378,7 @@ void SubtitleFormatsTest::malformedBlockIsToldOnceAndReadingGoesOn()
     const QStringList cues = ReadAll("1\n00:00:01,000 --> 00:00:02,000\nPrvní\n\n"
                                      "2\n00:00:xx,000 --> 00:00:04,000\nRozbitý\n\n"
                                      "3\n00:00:05,000 --> 00:00:06,000\nTřetí\n",
-        &source, &error);
+                                     &source, &error);
     QCOMPARE(cues, (QStringList{"1000|První", "5000|Třetí"}));
     QCOMPARE(error, QStringLiteral("Titulek na řádku 6 nemá platný čas a byl vynechán"));
 
@@ -384,8 +397,7 @@ void SubtitleFormatsTest::microDvdWithoutItsFrameRateSaysSo()
 {
     QString source;
     QString error;
-    QCOMPARE(ReadAll("{24}{48}Ahoj\n{2398}{2400}Konec\n", &source, &error),
-        (QStringList{"1001|Ahoj", "100017|Konec"}));
+    QCOMPARE(ReadAll("{24}{48}Ahoj\n{2398}{2400}Konec\n", &source, &error), (QStringList{"1001|Ahoj", "100017|Konec"}));
     QVERIFY2(error.contains("23,976"), qPrintable(error));
 }
 
