@@ -85,12 +85,14 @@ bool StartsBlock(const std::vector<std::string_view>& lines, size_t at)
 bool RecognisesSubRip(std::string_view head)
 {
     // The first block: a time line among its first lines, after a number or nothing; a first
-    // time that does not parse is a block passed over and told of.
+    // time that does not parse after a number is a block passed over and told of.
     const std::vector<std::string_view> lines = TextLines(head);
     size_t at = 0;
     while (at < lines.size() && IsBlankLine(lines[at]))
         ++at;
-    if (StartsBlock(lines, at))
+    // Its number and any time line; a time line alone only when its times parse (a timed
+    // line's text may hold "-->").
+    if (at + 1 < lines.size() && IsNumberLine(lines[at]) && IsCueTimeLine(lines[at + 1]))
         return true;
     for (size_t seen = 0; at < lines.size() && seen < 5; ++at) {
         if (IsBlankLine(lines[at]))

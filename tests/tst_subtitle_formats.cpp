@@ -46,7 +46,7 @@ private slots:
 
 private:
     // Every cue of the file as "due|text", its source's name, and the error raised for cues
-    // passed over.
+    // passed over or for the file refused.
     QStringList ReadAll(const QByteArray& bytes, QString* source, QString* error);
 
     TempFiles files_;
@@ -55,7 +55,12 @@ private:
 QStringList SubtitleFormatsTest::ReadAll(const QByteArray& bytes, QString* source, QString* error)
 {
     cues::CueReader reader;
-    reader.Open(files_.Write("titulky", bytes.toStdString()));
+    try {
+        reader.Open(files_.Write("titulky", bytes.toStdString()));
+    } catch (const rtl::Exception& e) {
+        *error = QString::fromStdString(e.Message());
+        return {};
+    }
     *source = Name(reader.SourceName());
     QStringList cues;
     for (bool more = reader.ReadCue(); more; more = reader.ReadNextCue()) {
@@ -96,6 +101,7 @@ void SubtitleFormatsTest::recognisesFormat_data()
     row("WebVTT after a mark", "\xEF\xBB\xBFWEBVTT\r\n", Vtt);
     row("SubRip with a negative first time", "1\n-00:00:02,000 --> 00:00:04,000\nAhoj\n", Srt);
     row("SubRip with letters in its first time", "1\n00:0x:01,000 --> 00:00:02,000\n", Srt);
+    row("timed line with an arrow in its text", "00:00:01:Tudy --> tam\n00:00:02:Dál\n", Timed);
     row("timed line with a mark",
         "\xEF\xBB\xBF"
         "00:00:01:x\n",
