@@ -66,9 +66,17 @@ bool HasByteIn(std::string_view bytes, std::string_view set)
     return bytes.find_first_of(set) != std::string_view::npos;
 }
 
+// The 8-bit code pages of subtitles besides the Czech family's, as uchardet names them. On a
+// short text it also guesses DOS and Mac code pages, which no subtitle file is in: Windows-1250
+// is the reading then.
+constexpr std::string_view OtherCodePages[] = {"WINDOWS-1252", "ISO-8859-15", "WINDOWS-1251", "KOI8-R",
+    "ISO-8859-5", "WINDOWS-1257", "ISO-8859-13", "ISO-8859-4", "WINDOWS-1253", "ISO-8859-7", "WINDOWS-1254",
+    "ISO-8859-9", "WINDOWS-1255", "ISO-8859-8", "WINDOWS-1256", "ISO-8859-6", "TIS-620", "WINDOWS-1258"};
+
 // The code page of 8-bit text. uchardet weighs the letters of each language; between the two
 // code pages of Czech it guesses either way on short texts, so the bytes decide: 0x80-0x9F hold
-// letters (š, ž, ť) only in Windows-1250, and ISO-8859-2 puts those at 0xA9-0xBE instead.
+// letters (š, ž, ť, ś, ź) only in Windows-1250, and ISO-8859-2 has letters (Ą, Ś, Š, Ź, Ž, ą,
+// ľ, ś) where Windows-1250 has signs (ˇ ¦ © ¬ ® ± µ ¶); else uchardet's guess of the two.
 std::string CodePageOf(std::string_view bytes)
 {
     uchardet_t detector = uchardet_new();
@@ -76,16 +84,17 @@ std::string CodePageOf(std::string_view bytes)
     uchardet_data_end(detector);
     std::string guess = uchardet_get_charset(detector);
     uchardet_delete(detector);
-    if (guess == "ISO-8859-1" || guess == "WINDOWS-1252")
+    if (guess == "ISO-8859-1")
         return "WINDOWS-1252"; // the same letters; 0x80-0x9F are quotes and dashes in subtitles
-    const bool centralEuropean = guess.empty() || guess == "ASCII" || guess == "WINDOWS-1250" ||
-                                 guess == "ISO-8859-2" || guess == "UTF-8";
-    if (!centralEuropean)
-        return guess;
+    for (std::string_view other : OtherCodePages)
+        if (guess == other)
+            return guess;
     const std::string_view c1("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F"
                               "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F",
-                              32);
-    if (!HasByteIn(bytes, c1) && HasByteIn(bytes, "\xA9\xAB\xAE\xB9\xBB\xBE"))
+        32);
+    if (HasByteIn(bytes, c1))
+        return "WINDOWS-1250";
+    if (HasByteIn(bytes, "\xA1\xA6\xA9\xAC\xAE\xB1\xB5\xB6") || guess == "ISO-8859-2")
         return "ISO-8859-2";
     return "WINDOWS-1250";
 }
