@@ -24,7 +24,7 @@ packages=(
   xdg-utils file desktop-file-utils locales
   dpkg-dev lintian appstream debootstrap
   clang-14 libclang-rt-14-dev
-  hunspell-cs hunspell-sk hunspell-pl hunspell-hu
+  hunspell-cs hunspell-sk hunspell-pl hunspell-hu hunspell-fr hunspell-de-de hunspell-es hunspell-ru hunspell-lt
   "$@"
 )
 missing=()
