@@ -1,5 +1,7 @@
 #include "cues/SubtitleFormats.h"
 
+#include <QString>
+
 #include <array>
 #include <cctype>
 
@@ -49,8 +51,8 @@ constexpr std::array<Entity, 8> Entities{{{"amp", "&"}, {"lt", "<"}, {"gt", ">"}
     {"quot", "\""}, {"apos", "'"}, {"lrm", ""}, {"rlm", ""}}};
 
 // The text of the entity at the front of 'text' (which starts with "&"), and its length; none
-// for an ampersand that starts no entity. Numeric entities are decoded for ASCII only, since the
-// line's other bytes may be Windows-1250.
+// for an ampersand that starts no entity. The text formats' lines are UTF-8, and so is what a
+// numeric entity gives.
 std::optional<std::pair<std::string, size_t>> EntityAt(std::string_view text)
 {
     const size_t semicolon = text.find(';');
@@ -75,12 +77,15 @@ std::optional<std::pair<std::string, size_t>> EntityAt(std::string_view text)
         if (digit < 0)
             return std::nullopt;
         code = code * (hex ? 16 : 10) + static_cast<unsigned>(digit);
-        if (code >= 128)
+        if (code > 0x10FFFF)
             return std::nullopt;
     }
-    if (code < 32)
+    if (code < 32 || (code >= 0x7F && code < 0xA0))
         return std::pair{std::string(" "), semicolon + 1};
-    return std::pair{std::string(1, static_cast<char>(code)), semicolon + 1};
+    if (code >= 0xD800 && code < 0xE000)
+        return std::nullopt; // half of a UTF-16 pair is no character
+    const char32_t character = code;
+    return std::pair{QString::fromUcs4(&character, 1).toStdString(), semicolon + 1};
 }
 
 // The length of the tag or override at the front of 'text', or 0 when "<" or "{" starts none:

@@ -191,8 +191,8 @@ void SubtitleFormatsTest::readsCues_data()
                "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}<i>Ahoj</i>, <font color=\"red\">ty</font> <b>tam</b>\n")
         << QStringList{"1000|Ahoj, ty tam"};
     QTest::newRow("entities decoded")
-        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA &amp; B &lt;3&gt;&nbsp;&#33; &copy; a < b\n")
-        << QStringList{"1000|A & B <3> ! &copy; a < b"};
+        << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA &amp; B &lt;3&gt;&nbsp;&#33; &copy; a < b &#233;&#x10D;&#xD800;\n")
+        << QStringList{"1000|A & B <3> ! &copy; a < b éč&#xD800;"};
     QTest::newRow("block without text")
         << QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nDál\n")
         << QStringList{"1000|", "3000|Dál"};
