@@ -217,6 +217,17 @@ void SubtitleFormatsTest::readsCues_data()
         << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000align:start\nAhoj\n") << QStringList{"1000|Ahoj"};
     QTest::newRow("WebVTT cue right after the signature")
         << QByteArray("WEBVTT\n00:01.000 --> 00:02.000\nAhoj\n") << QStringList{"1000|Ahoj"};
+    // The browsers' own tests of the rules count six cues where identifiers hold arrows, the
+    // last cue without a blank line before it, and none for arrows without two times.
+    QTest::newRow("WebVTT arrows in identifiers")
+        << QByteArray("WEBVTT\n\n-->\n00:00:01.000 --> 00:00:02.000\na\nx-->\n00:00:02.000 --> 00:00:03.000\nb\n"
+                      "-->-->\n00:00:03.000 --> 00:00:04.000\nc\n00:00:04.000 --> 00:00:05.000\nd\n\n"
+                      "00:00:05.000 -x -->\n\n00:00:05.000 -- -->\n")
+        << QStringList{"1000|a", "2000|b", "3000|c", "4000|d"};
+    QTest::newRow("WebVTT hours above 59, lines ended by CR, LF and CR LF")
+        << QByteArray("WEBVTT\r\rcr\r00:00:01.000 --> 00:00:02.000\rjedna\r\rlf\n00:00:02.000 --> 00:00:03.000\ndvě\n\n"
+                      "crlf\r\n60:00:00.000 --> 60:00:01.000\r\ntři\r\n")
+        << QStringList{"1000|jedna", "2000|dvě", "216000000|tři"};
     QTest::newRow("WebVTT timestamps out of form are no cue")
         << QByteArray("WEBVTT\n\n00:01.00 --> 00:02.000\nKrátký zlomek\n\n0:01.000 --> 00:02.000\nJedna číslice\n\n"
                       "00:60.000 --> 01:00:00.000\nMoc sekund\n\n01:00:00.000 --> 01:00:01.000\nHodina\n")
