@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         last = cue.start;
     }
-    // Every cue and every line passed over takes a line of its own.
-    if (read.cues.size() + read.skippedLines.size() > cues::TextLines(text).size())
+    // Every cue and every cue passed over takes bytes of its own (several may share a line in the
+    // markup formats).
+    if (read.cues.size() + read.skippedLines.size() > text.size())
         std::abort();
     return 0;
 }
