@@ -91,7 +91,6 @@ private:
     TextCues read_;
     size_t next_ = 0;
     int passedLine_ = 0; // the line of the cue read last
-
 };
 
 CueSourceClass TextClass(const TextFormat& format)

@@ -1,17 +1,19 @@
 #include "cues/TextFormats.h"
 
+#include "cues/CueSource.h"
+
 namespace cues {
 
 const std::vector<TextFormat>& TextFormats()
 {
-    static const std::vector<TextFormat> formats = {{"WebVTT", RecognisesWebVtt, ReadWebVtt},
+    static const std::vector<TextFormat> formats = {{kWebVtt, RecognisesWebVtt, ReadWebVtt},
                                                     {"ASS/SSA", RecognisesAss, ReadAss},
                                                     {"MicroDVD", RecognisesMicroDvd, ReadMicroDvd},
                                                     {"MPL2", RecognisesMpl2, ReadMpl2},
                                                     {"SubViewer", RecognisesSubViewer, ReadSubViewer},
                                                     {"SAMI", RecognisesSami, ReadSami},
                                                     {"TTML", RecognisesTtml, ReadTtml},
-                                                    {"SubRip", RecognisesSubRip, ReadSubRip}};
+                                                    {kSubRip, RecognisesSubRip, ReadSubRip}};
     return formats;
 }
 
