@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <uchardet/uchardet.h>
