@@ -5,8 +5,12 @@
 // the same words as UTF-8, and subtitle-like sentences in 28 languages of 15 writing systems,
 // Czech with the ligatures of OCR'd subtitles and lines of signs and emoji, each whole, in
 // capitals where the script has them, in decomposed form (letter and combining marks) and word
-// by word. The word lists come from the packages hunspell-cs, hunspell-sk, hunspell-pl and
-// hunspell-hu; a missing one is said and skipped.
+// by word. Then the subtitle files' encoding as a whole file's text is read (cues::Utf8Text):
+// files of one, ten and a hundred lines of six words drawn from the word lists, in each code
+// page of the language, against reading every 8-bit file as Windows-1250. The word lists come
+// from the packages hunspell-cs, hunspell-sk, hunspell-pl, hunspell-hu, hunspell-fr,
+// hunspell-de-de, hunspell-es, hunspell-ru and hunspell-lt; a missing one is said and skipped.
+#include "cues/TextEncoding.h"
 #include "platform/rtl/CodePage.h"
 
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <iconv.h>
 
 #include <cstdio>
+#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -238,6 +243,68 @@ void MeasureSentences()
     all.Print(QStringLiteral("all UTF-8 sentences"));
 }
 
+// A missing word list is said once.
+std::optional<QStringList> WordsOrSaid(const char* language, const QString& file)
+{
+    std::optional<QStringList> words = HunspellWords(file);
+    if (!words)
+        std::printf("%s skipped: /usr/share/hunspell/%s.dic missing (apt-get install hunspell-%s)\n",
+                    qPrintable(QString::fromLatin1(language).leftJustified(42)), qPrintable(file),
+                    qPrintable(file.left(2)));
+    return words;
+}
+
+void MeasureSubtitleFiles()
+{
+    std::printf("\nSubtitle files of six words a line drawn from the word lists, read as a whole file's "
+                "text: misread files, then the same read as Windows-1250 throughout\n");
+    struct Case {
+        const char* language;
+        QString list;
+        const char* codePage;
+    };
+    const std::vector<Case> cases = {{"Czech", QStringLiteral("cs_CZ"), "WINDOWS-1250"},
+        {"Czech", QStringLiteral("cs_CZ"), "ISO-8859-2"}, {"Slovak", QStringLiteral("sk_SK"), "WINDOWS-1250"},
+        {"Polish", QStringLiteral("pl_PL"), "WINDOWS-1250"}, {"Polish", QStringLiteral("pl_PL"), "ISO-8859-2"},
+        {"Hungarian", QStringLiteral("hu_HU"), "WINDOWS-1250"}, {"French", QStringLiteral("fr_FR"), "WINDOWS-1252"},
+        {"German", QStringLiteral("de_DE"), "WINDOWS-1252"}, {"Spanish", QStringLiteral("es_ES"), "WINDOWS-1252"},
+        {"Russian", QStringLiteral("ru_RU"), "WINDOWS-1251"}, {"Lithuanian", QStringLiteral("lt_LT"), "WINDOWS-1257"}};
+    for (const Case& c : cases) {
+        const std::optional<QStringList> words = WordsOrSaid(c.language, c.list);
+        if (!words || words->isEmpty())
+            continue;
+        std::mt19937 draw(1250);
+        std::uniform_int_distribution<qsizetype> pick(0, words->size() - 1);
+        for (const int lines : {1, 10, 100}) {
+            Count read;
+            Count asCp1250;
+            for (int file = 0; file < (lines == 100 ? 50 : 300); ++file) {
+                QString text;
+                for (int line = 0; line < lines; ++line) {
+                    QStringList six;
+                    for (int word = 0; word < 6; ++word)
+                        six << (*words)[pick(draw)];
+                    text += six.join(QLatin1Char(' ')) + QStringLiteral("\r\n");
+                }
+                const std::optional<std::string> bytes = Convert(text.toStdString(), "UTF-8", c.codePage);
+                if (!bytes || IsAscii(text))
+                    continue; // a letter the code page has not, or nothing beyond ASCII
+                const QString decoded = QString::fromStdString(cues::Utf8Text(*bytes));
+                read.Add(decoded != text, decoded.left(60).trimmed());
+                const std::optional<std::string> cp1250 = Convert(*bytes, "WINDOWS-1250", "UTF-8");
+                asCp1250.Add(!cp1250 || QString::fromStdString(*cp1250) != text, QString());
+            }
+            const QString name = QStringLiteral("  %1 in %2, %3 line(s)")
+                                     .arg(QLatin1String(c.language), QLatin1String(c.codePage))
+                                     .arg(lines);
+            read.Print(name);
+            std::printf("%s %8ld lines  %6ld misread  %8.4f %%\n", qPrintable(QStringLiteral("    as Windows-1250").leftJustified(42)),
+                        asCp1250.lines, asCp1250.misread,
+                        asCp1250.lines ? 100.0 * double(asCp1250.misread) / double(asCp1250.lines) : 0.0);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,5 +312,6 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     MeasureWordLists();
     MeasureSentences();
+    MeasureSubtitleFiles();
     return 0;
 }

@@ -9,7 +9,7 @@ namespace cues {
 CueReader::CueReader()
 {
     // Before any file is open, the reading is a timed-line file's with no file.
-    const CueSourceClass timedLines = RecognisedCueSource({}, {});
+    const CueSourceClass timedLines = TimedLinesSourceClass();
     sourceName_ = timedLines.name;
     source_ = timedLines.open(file_, {});
 }

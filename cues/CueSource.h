@@ -54,14 +54,20 @@ inline constexpr std::string_view kSubRip = "SubRip";
 inline constexpr std::string_view kWebVtt = "WebVTT";
 inline constexpr std::string_view kFilmTrack = "film track";
 inline constexpr std::string_view kPictureFile = "picture subtitles";
+// What a file of no format is opened as: its opening refuses it.
+inline constexpr std::string_view kNoFormat = "no format";
 
 // The registry behind the cue reader. A class registered later is asked before those registered
 // earlier; registering a class of a name already there replaces it where it stands. The
-// program's own are there from the start: SubRip, WebVTT, a film's track; a file that none of
-// them recognises is a timed-line file, a class that is not in the registry.
+// program's own are there from the start: timed lines (a file whose lines have their shape),
+// the text formats (TextFormats.h), a film's track.
 void RegisterCueSource(CueSourceClass source);
 void UnregisterCueSource(const std::string& name);
-// The class that recognises a file of these first bytes and this name.
+// The class that recognises a file of these first bytes and this name; for a file that none
+// recognises, the class kNoFormat, whose opening raises one error naming what is read (an empty
+// file's own error for an empty file).
 CueSourceClass RecognisedCueSource(std::string_view head, const std::string& fileName);
+// The timed lines' class, the reading before any file is open.
+CueSourceClass TimedLinesSourceClass();
 
 } // namespace cues

@@ -86,6 +86,18 @@ std::string_view SubtitleFile::Head()
     return {buffer_ + pos_, end_ - pos_};
 }
 
+std::string SubtitleFile::ReadRest()
+{
+    if (fd_ < 0)
+        throw rtl::EInOutError(rtl::IoFileNotOpenForInput);
+    std::string rest(buffer_ + pos_, end_ - pos_);
+    pos_ = end_;
+    while (Fill())
+        rest.append(buffer_, end_);
+    pos_ = end_;
+    return rest;
+}
+
 int SubtitleFile::Peek()
 {
     if (pos_ == end_ && !Fill())

@@ -31,6 +31,8 @@ public:
     // The first bytes of a newly opened file, read ahead and not taken; empty when they cannot
     // be read, so the reading meets the error as it would without the look.
     std::string_view Head();
+    // Every byte not read yet, as it is, for a format read whole; raises EInOutError.
+    std::string ReadRest();
 
 private:
     void Close();

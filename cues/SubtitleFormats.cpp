@@ -1,5 +1,7 @@
 #include "cues/SubtitleFormats.h"
 
+#include <QString>
+
 #include <array>
 #include <cctype>
 
@@ -7,50 +9,11 @@ namespace cues {
 
 namespace {
 
-constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view TimeArrow = "-->";
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::string_view WithoutBom(std::string_view head)
-{
-    if (head.substr(0, Utf8Bom.size()) == Utf8Bom)
-        head.remove_prefix(Utf8Bom.size());
-    return head;
-}
-
-// Cuts the next line off 'text'; false when no line is left.
-bool TakeLine(std::string_view& text, std::string_view& line)
-{
-    if (text.empty())
-        return false;
-    const size_t end = text.find('\n');
-    line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return true;
-}
-
-bool IsNumberLine(std::string_view line)
-{
-    line = Trimmed(line);
-    if (line.empty())
-        return false;
-    for (char c : line)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    return true;
 }
 
 // Takes the digits at the front of 'text'; none when there are none or too many to matter.
@@ -88,8 +51,8 @@ constexpr std::array<Entity, 8> Entities{{{"amp", "&"}, {"lt", "<"}, {"gt", ">"}
     {"quot", "\""}, {"apos", "'"}, {"lrm", ""}, {"rlm", ""}}};
 
 // The text of the entity at the front of 'text' (which starts with "&"), and its length; none
-// for an ampersand that starts no entity. Numeric entities are decoded for ASCII only, since the
-// line's other bytes may be Windows-1250.
+// for an ampersand that starts no entity. The text formats' lines are UTF-8, and so is what a
+// numeric entity gives.
 std::optional<std::pair<std::string, size_t>> EntityAt(std::string_view text)
 {
     const size_t semicolon = text.find(';');
@@ -114,18 +77,25 @@ std::optional<std::pair<std::string, size_t>> EntityAt(std::string_view text)
         if (digit < 0)
             return std::nullopt;
         code = code * (hex ? 16 : 10) + static_cast<unsigned>(digit);
-        if (code >= 128)
+        if (code > 0x10FFFF)
             return std::nullopt;
     }
-    if (code < 32)
+    if (code < 32 || (code >= 0x7F && code < 0xA0))
         return std::pair{std::string(" "), semicolon + 1};
-    return std::pair{std::string(1, static_cast<char>(code)), semicolon + 1};
+    if (code >= 0xD800 && code < 0xE000)
+        return std::nullopt; // half of a UTF-16 pair is no character
+    const char32_t character = code;
+    return std::pair{QString::fromUcs4(&character, 1).toStdString(), semicolon + 1};
 }
 
 // The length of the tag or override at the front of 'text', or 0 when "<" or "{" starts none:
 // "a < b" and "{smile}" stay as they are.
-size_t MarkupLengthAt(std::string_view text)
+size_t MarkupLengthAt(std::string_view text, bool anyTag)
 {
+    if (anyTag && !text.empty() && text[0] == '<') {
+        const size_t close = text.find('>');
+        return close == std::string_view::npos ? text.size() : close + 1;
+    }
     if (text.size() < 3)
         return 0;
     if (text[0] == '<') {
@@ -142,26 +112,37 @@ size_t MarkupLengthAt(std::string_view text)
     return 0;
 }
 
+std::string PlainText(std::string_view line, bool anyTag)
+{
+    std::string text;
+    text.reserve(line.size());
+    while (!line.empty()) {
+        if (const size_t markup = MarkupLengthAt(line, anyTag)) {
+            line.remove_prefix(markup);
+            continue;
+        }
+        if (line.front() == '&') {
+            if (const auto entity = EntityAt(line)) {
+                text += entity->first;
+                line.remove_prefix(entity->second);
+                continue;
+            }
+        }
+        text += line.front();
+        line.remove_prefix(1);
+    }
+    return std::string(TrimmedText(text));
+}
+
 } // namespace
 
-TSubtitleFormat DetectSubtitleFormat(std::string_view head)
+std::string_view TrimmedText(std::string_view text)
 {
-    head = WithoutBom(head);
-    constexpr std::string_view WebVttMark = "WEBVTT";
-    if (head.substr(0, WebVttMark.size()) == WebVttMark
-        && (head.size() == WebVttMark.size() || IsBlank(head[WebVttMark.size()])
-            || head[WebVttMark.size()] == '\n'))
-        return TSubtitleFormat::WebVtt;
-    std::string_view line;
-    while (TakeLine(head, line) && Trimmed(line).empty()) { }
-    if (!IsNumberLine(line))
-        return TSubtitleFormat::TimedLines;
-    // A first time that does not parse makes that block one the reader passes over and tells of;
-    // read as timed lines, the file's numbers would become hours.
-    std::string_view timeLine;
-    if (TakeLine(head, timeLine) && IsCueTimeLine(timeLine))
-        return TSubtitleFormat::SubRip;
-    return TSubtitleFormat::TimedLines;
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 std::optional<int32_t> ParseCueTimestamp(std::string_view text)
@@ -189,9 +170,11 @@ std::optional<int32_t> ParseCueTimestamp(std::string_view text)
             return std::nullopt;
         ms = ms * 10 + (c - '0');
     }
-    const int64_t hours = count == 3 ? parts[0] : 0;
-    const int64_t minutes = parts[count - 2];
-    const int64_t seconds = parts[count - 1];
+    return CueTimeMs(count == 3 ? parts[0] : 0, parts[count - 2], parts[count - 1], ms);
+}
+
+std::optional<int32_t> CueTimeMs(int64_t hours, int64_t minutes, int64_t seconds, int64_t ms)
+{
     if (minutes > 59 || seconds > 59)
         return std::nullopt;
     const int64_t total = ((hours * 60 + minutes) * 60 + seconds) * 1000 + ms;
@@ -210,8 +193,8 @@ std::optional<int32_t> ParseCueTimeLine(std::string_view line)
     const size_t arrow = line.find(TimeArrow);
     if (arrow == std::string_view::npos)
         return std::nullopt;
-    const auto start = ParseCueTimestamp(Trimmed(line.substr(0, arrow)));
-    std::string_view rest = Trimmed(line.substr(arrow + TimeArrow.size()));
+    const auto start = ParseCueTimestamp(TrimmedText(line.substr(0, arrow)));
+    std::string_view rest = TrimmedText(line.substr(arrow + TimeArrow.size()));
     const std::string_view end = rest.substr(0, rest.find_first_of(" \t"));
     if (!start || !ParseCueTimestamp(end))
         return std::nullopt;
@@ -220,24 +203,12 @@ std::optional<int32_t> ParseCueTimeLine(std::string_view line)
 
 std::string PlainCueText(std::string_view line)
 {
-    std::string text;
-    text.reserve(line.size());
-    while (!line.empty()) {
-        if (const size_t markup = MarkupLengthAt(line)) {
-            line.remove_prefix(markup);
-            continue;
-        }
-        if (line.front() == '&') {
-            if (const auto entity = EntityAt(line)) {
-                text += entity->first;
-                line.remove_prefix(entity->second);
-                continue;
-            }
-        }
-        text += line.front();
-        line.remove_prefix(1);
-    }
-    return std::string(Trimmed(text));
+    return PlainText(line, false);
+}
+
+std::string WebVttCueText(std::string_view line)
+{
+    return PlainText(line, true);
 }
 
 } // namespace cues

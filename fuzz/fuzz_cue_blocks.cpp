@@ -1,19 +1,15 @@
-// libFuzzer over SubRip and WebVTT files: recognising the format from the first bytes, and the
-// cue block reader going through the whole file, then naming the blocks it passed over.
+// libFuzzer over the text subtitle formats: the bytes made UTF-8 in whatever encoding they seem
+// to be, each format's recognition, and its reading of the whole text into cues.
 //
-// The first byte of an input chooses the format: the one recognised (nothing to read for a
-// timed-line file), or SubRip or WebVTT whatever the bytes look like.
-#include "cues/CueBlockReader.h"
-#include "cues/SubtitleFormats.h"
-#include "fuzz/MemoryFile.h"
-#include "platform/rtl/SysUtils.h"
+// The first byte of an input chooses the format: the one recognised (nothing to read when none
+// is), or one of them whatever the bytes look like.
+#include "cues/TextEncoding.h"
+#include "cues/TextFormats.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-using cues::TSubtitleFormat;
 
 namespace {
 
@@ -28,45 +24,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static MemoryFile memory;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    cues::SubtitleFile file;
-    file.Open(memory.Hold({bytes}));
+    const std::string text = cues::Utf8Text(bytes);
 
-    const TSubtitleFormat recognised = cues::DetectSubtitleFormat(file.Head());
-    const TSubtitleFormat format = data[0] % 3 == 1 ? TSubtitleFormat::SubRip
-        : data[0] % 3 == 2                          ? TSubtitleFormat::WebVtt
-                                                    : recognised;
-    if (format == TSubtitleFormat::TimedLines)
+    const auto& formats = cues::TextFormats();
+    const cues::TextFormat* format = nullptr;
+    if (data[0] % (formats.size() + 1) == formats.size()) {
+        for (const cues::TextFormat& known : formats)
+            if (!format && known.recognises(text))
+                format = &known;
+    } else {
+        format = &formats[data[0] % (formats.size() + 1)];
+    }
+    if (!format)
         return 0;
-    cues::CueBlockReader reader(file);
-    reader.Restart(format);
-
-    size_t cues = 0;
-    cues::TPendingCue cue;
-    while (reader.ReadCue(cue)) {
-        // Times are counted from the start of the film; a cue is one line of trimmed text.
-        if (cue.DueTime < 0 || cue.Text.find_first_of("\n\r") != std::string::npos)
+    const cues::TextCues read = format->read(text);
+    int32_t last = 0;
+    for (const cues::TextCue& cue : read.cues) {
+        // Times are counted from the start of the film and come in order; a cue is one line of
+        // trimmed text; ASS events, listed in any order, are sorted.
+        if (cue.start < 0 || cue.text.find_first_of("\n\r") != std::string::npos)
             std::abort();
-        if (!cue.Text.empty() && (IsBlank(cue.Text.front()) || IsBlank(cue.Text.back())))
+        if (!cue.text.empty() && (IsBlank(cue.text.front()) || IsBlank(cue.text.back())))
             std::abort();
-        // Every cue takes a time line of its own.
-        if (++cues > size)
+        if (cue.line < 1 || (cue.start < last && format->name == std::string_view("ASS/SSA")))
             std::abort();
+        last = cue.start;
     }
-    // The blocks passed over are named once.
-    bool told = false;
-    try {
-        reader.RaiseSkippedBlocks();
-    } catch (const rtl::EConvertError& e) {
-        if (e.Message().empty())
-            std::abort();
-        told = true;
-        reader.RaiseSkippedBlocks();
-    }
-    // A file recognised as SubRip showed its first cue's number and time line to the recognition:
-    // that block is read, or told of as passed over.
-    if (recognised == TSubtitleFormat::SubRip && format == TSubtitleFormat::SubRip && cues == 0 && !told)
+    // Every cue and every cue passed over takes bytes of its own (several may share a line in the
+    // markup formats).
+    if (read.cues.size() + read.skippedLines.size() > text.size())
         std::abort();
     return 0;
 }

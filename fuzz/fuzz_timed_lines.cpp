@@ -2,7 +2,7 @@
 // first cue read and parsed when the file is opened, then the tick's reads to the end.
 //
 // The first byte of an input, when below 128, says how far before the end of the line reader's
-// 64 KiB buffer the fuzzed bytes begin (a filler cue comes first), so that their lines cross the
+// 64 KiB buffer the fuzzed bytes begin (filler cues come first), so that their lines cross the
 // buffer's refill; from 128 up, the fuzzed bytes are the whole file, which is quicker to try. The
 // lines read are checked against the reader's rules done the slow way, a byte at a time.
 #include "cues/CueReader.h"
@@ -68,28 +68,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static cues::CueReader reader;
     const cues::TPendingCue& cue = reader.Cue();
     const bool acrossRefill = data[0] < 128;
-    const std::string filler =
-        acrossRefill ? "00:00:01:" + std::string(kReaderBuffer - data[0] - 10, 'a') + "\n" : "";
+    // Enough timed lines for the file to have their shape, whatever follows.
+    std::string filler;
+    if (acrossRefill) {
+        for (int line = 0; line < 20; ++line)
+            filler += "00:00:01:a\n";
+        filler += "00:00:01:" + std::string(kReaderBuffer - data[0] - 10 - filler.size(), 'a') + "\n";
+    }
     const std::string_view fuzzed(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     try {
         reader.Open(file.Hold({filler, fuzzed}));
     } catch (const rtl::Exception&) {
-        // Only a film fails to open from memory: bytes that begin as one are read as one.
-        if (reader.SourceName() != cues::kFilmTrack || acrossRefill)
+        // Only a film fails to open from memory (bytes that begin as one are read as one), and a
+        // file of no format is refused.
+        const bool refusable = reader.SourceName() == cues::kFilmTrack || reader.SourceName() == cues::kNoFormat;
+        if (!refusable || acrossRefill)
             std::abort();
         return 0;
     }
     if (reader.SourceName() != cues::kTimedLines) {
         if (acrossRefill)
             std::abort(); // the filler makes it a timed-line file
-        return 0;         // SubRip, WebVTT and films have targets of their own
+        return 0;         // the text formats and films have targets of their own
     }
 
     // Opening the file reads and parses its first cue.
-    SlowReader slow{fuzzed};
+    const std::string whole = filler + std::string(fuzzed);
+    SlowReader slow{whole};
     reader.ReadCue();
-    if (cue.Text != (acrossRefill ? filler.substr(0, filler.size() - 1) : slow.ReadLine()))
+    if (cue.Text != slow.ReadLine())
         std::abort();
     ParseAndCheck(reader);
     // Each tick reads the next cue, if there is one: one empty line closing the file is none.

@@ -17,13 +17,14 @@ packages=(
   dbus dbus-x11 iso-codes
   mpv mpv-mpris ffmpeg fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libuchardet-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-ces tesseract-ocr-slk tesseract-ocr-eng
   xvfb xdotool x11-xserver-utils imagemagick sox python3-xlib
   at-spi2-core python3-pyatspi python3-dbus python3-gi
   xdg-utils file desktop-file-utils locales
   dpkg-dev lintian appstream debootstrap
   clang-14 libclang-rt-14-dev
-  hunspell-cs hunspell-sk hunspell-pl hunspell-hu
+  hunspell-cs hunspell-sk hunspell-pl hunspell-hu hunspell-fr hunspell-de-de hunspell-es hunspell-ru hunspell-lt
   "$@"
 )
 missing=()

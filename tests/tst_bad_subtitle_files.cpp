@@ -65,7 +65,7 @@ private slots:
     void whatIsNoFileIsRefused_data();
     void whatIsNoFileIsRefused();
     void folderTypedInTheDialogIsOpenedAsAFolder();
-    void binaryFileFailsAtItsFirstLine();
+    void binaryFileIsRefused();
     void oneLineOfFiftyMegabytesIsReadAndSpoken();
     void fileThatGoesAwayWhileTheFilmRunsIsReadToItsEnd_data();
     void fileThatGoesAwayWhileTheFilmRunsIsReadToItsEnd();
@@ -127,16 +127,18 @@ void BadSubtitleFilesTest::folderTypedInTheDialogIsOpenedAsAFolder()
     QVERIFY(!form_->Button1->isEnabled());
 }
 
-void BadSubtitleFilesTest::binaryFileFailsAtItsFirstLine()
+void BadSubtitleFilesTest::binaryFileIsRefused()
 {
-    // The start of a PNG picture: no time prefix, bytes of every kind, a zero byte among them.
+    // The start of a PNG picture: no format's start, bytes of every kind, a zero byte among them.
     std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
     for (int i = 0; i < 100000; ++i)
         bytes.push_back(static_cast<char>((i * 7919) % 256));
     OpenFile(files_->Write("picture.png", bytes));
 
-    QCOMPARE(errors_, QStringList{"'\x89P' is not a valid integer value"});
+    QCOMPARE(errors_, QStringList{QStringLiteral("Soubor není ve formátu titulků, který Kavenor čte: časované řádky "
+                                                 "(HH:MM:SS:text), SubRip, WebVTT, ASS/SSA, MicroDVD, MPL2, SubViewer, SAMI, TTML nebo film s titulky")});
     QVERIFY(!form_->Button1->isEnabled());
+    QVERIFY(voice_->Texts().empty());
 }
 
 // A line has no length limit: a file of one huge line is read whole and handed to the voice.

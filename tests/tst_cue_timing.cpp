@@ -47,6 +47,7 @@ private slots:
     void failedReadAtTheTickStopsTheTimerAndIsReportedOnce();
     void subRipBlocksAreSpokenAndABadOneToldOnce();
     void blockFileWithNoCueLeavesStartDisabled();
+    void microDvdWithoutItsFrameRateIsToldOnceAndSpoken();
 
     void errorBoxDoesNotStopTheTimerNorStack();
 
@@ -325,6 +326,24 @@ void CueTimingTest::blockFileWithNoCueLeavesStartDisabled()
     Open("WEBVTT\n\nNOTE nic\n");
     QCOMPARE(errors_, QStringList{"V souboru nejsou žádné titulky"});
     QVERIFY(!form_->Button1->isEnabled());
+}
+
+// The frame rate it is read at is told when the file is opened, and the file is spoken as usual.
+void CueTimingTest::microDvdWithoutItsFrameRateIsToldOnceAndSpoken()
+{
+    Open("{24}{48}Ahoj|sv\xC4\x9Bte\n{48}{72}Nazdar\n");
+    QCOMPARE(errors_, QStringList{QStringLiteral("Soubor MicroDVD neuvádí snímkovou frekvenci, časy titulků jsou "
+                                                 "počítány pro 23,976 snímku za sekundu")});
+    QVERIFY(form_->Button1->isEnabled());
+    QCOMPARE(PendingCue.DueTime, 1001);
+
+    player_->position = 1001;
+    Start();
+    Tick();
+    player_->position = 2002; // frame 48 at 23.976 frames a second
+    Tick();
+    QCOMPARE(Spoken(), (Texts{"Ahoj světe", "Nazdar"}));
+    QCOMPARE(errors_.size(), 1);
 }
 
 void CueTimingTest::soughtBackwardWaitsForTheCue()

@@ -687,6 +687,13 @@ private slots:
                                                 << "chybí --film";
         QTest::newRow("missing subtitles") << QStringList{"--render", "@none.txt", "-o", "@out.wav"} << 1
                                            << "nelze přečíst";
+        // A file that is no subtitles is refused before anything is spoken or written.
+        QTest::newRow("prose") << QStringList{"--render", "@prose.txt", "-o", "@out.wav"} << 1
+                               << "není ve formátu titulků";
+        QTest::newRow("empty subtitles") << QStringList{"--render", "@empty.srt", "-o", "@out.wav"} << 1
+                                         << "Soubor je prázdný";
+        QTest::newRow("ASS subtitles") << QStringList{"--render", "@film.ass", "--voice", "cs", "-o", "@out.wav"} << 0
+                                       << "uloženo do";
         QTest::newRow("unknown voice") << QStringList{"--render", "@subs", "--voice", "Žádný takový", "-o", "@out.wav"} << 1
                                        << "Neznámý hlas";
         QTest::newRow("output not writable")
@@ -717,6 +724,11 @@ private slots:
         files.Write("subs", "00:00:01:Dobrý den\n00:00:03:Na shledanou\n");
         if (arguments.contains("@late.txt"))
             files.Write("late.txt", "00:00:01:Dobrý den\n12:30:00:Na shledanou\n");
+        files.Write("prose.txt", "Bylo jednou jedno království.\nA v něm žil král.\n");
+        files.Write("empty.srt", "");
+        files.Write("film.ass", "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Name, "
+                                "MarginL, MarginR, MarginV, Effect, Text\n"
+                                "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Dobrý den\n");
         if (arguments.contains("@silent.mkv"))
             QVERIFY(MakeFilm(QString::fromStdString(files.Path("silent.mkv")), 4, false));
         if (arguments.contains("concat:@tone.mkv") || arguments.contains("@playlist.mkv"))

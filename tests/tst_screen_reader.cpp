@@ -26,8 +26,8 @@ namespace {
 constexpr int kFilmSeconds = 20;
 const char kLongLine[] = "Potom p\xf8i\x9al pr\xf9vod\xe8\xed a dlouze n\xe1m vysv\xectloval, pro\xe8 vlak "
                          "stoj\xed a kdy asi pojede d\xe1l."; // Windows-1250
-// An empty file's first line is empty, and its time does not convert.
-const QString kEmptyFileError = QStringLiteral("'' is not a valid integer value.");
+// An empty file is refused as one.
+const QString kEmptyFileError = QStringLiteral("Soubor je prázdný.");
 constexpr int kCtrlAfterOnsetMs = 1000;
 constexpr auto kSilenceBound = 1000ms; // many times what the engine takes to fall silent
 
