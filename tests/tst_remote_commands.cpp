@@ -2,17 +2,21 @@
 // reaches it: `kavenor --silence`, `--repeat`, `--pause` and `--resume` while the built program
 // reads a film's lines under Xvfb on mpv, a private bus and a PulseAudio null sink; the same
 // command with no Kavenor running; a second start of Kavenor. Checked as a user would notice:
-// the commands' exit codes and words, what the sink played, which window has the keyboard.
+// the commands' exit codes and words, what the sink played, which window has the keyboard. And a
+// bus that lets other users in: their calls are refused.
 #include "support/TempFiles.h"
 #include "support/services/ChildProcesses.h"
 #include "support/TestMain.h"
 #include "support/services/UserSession.h"
 #include "support/services/XServer.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Clock = UserSession::Clock;
@@ -58,6 +62,33 @@ QString ActiveWindow()
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
     xdotool.waitForFinished(10000);
     return QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed();
+}
+
+// A session bus that lets every user in, as a shared or carelessly set up one may: its address.
+QString StartOpenBus(const QTemporaryDir& folder, QProcess& daemon)
+{
+    QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ExeOther | QFile::ReadOther);
+    const QString config = folder.filePath(QStringLiteral("bus.conf"));
+    const QString text = QStringLiteral("<busconfig>\n"
+                                        "  <type>session</type>\n"
+                                        "  <listen>unix:path=%1</listen>\n"
+                                        "  <auth>EXTERNAL</auth>\n"
+                                        "  <policy context=\"default\">\n"
+                                        "    <allow user=\"*\"/>\n"
+                                        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                                        "    <allow eavesdrop=\"true\"/>\n"
+                                        "    <allow own=\"*\"/>\n"
+                                        "  </policy>\n"
+                                        "</busconfig>\n")
+                             .arg(folder.filePath(QStringLiteral("bus")));
+    if (!testsupport::WriteFile(config, text.toUtf8()))
+        return {};
+    testsupport::EndWithTest(daemon);
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    while (daemon.waitForReadyRead(10000) && !daemon.canReadLine()) {
+    }
+    return QString::fromLatin1(daemon.readLine()).trimmed();
 }
 
 // Whether a window manager has taken the display.
@@ -247,6 +278,55 @@ private slots:
         const double first = Ms(said->end - said->start), repeated = Ms(again->end - again->start);
         QVERIFY2(repeated > 0.6 * first && repeated < 1.6 * first,
                  qPrintable(QString("said in %1 ms, again in %2 ms; %3").arg(first).arg(repeated).arg(Timeline())));
+    }
+
+    void callerOfAnotherUserIsRefused()
+    {
+        if (geteuid() != 0)
+            QSKIP("calling as another user needs root");
+        QTemporaryDir folder;
+        QProcess daemon;
+        const QString address = StartOpenBus(folder, daemon);
+        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("open"));
+        QVERIFY(bus.isConnected());
+        // A player's name for the program to find.
+        QVERIFY(bus.registerService(QStringLiteral("org.mpris.MediaPlayer2.kavenortest")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(folder.path());
+        testsupport::EndWithTest(program);
+        program.start(UserSession::Program());
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("example.kavenor.Kavenor")), 30000);
+
+        // Another user's program on the same bus.
+        QProcess stranger;
+        stranger.setProcessChannelMode(QProcess::MergedChannels);
+        stranger.start(QStringLiteral("setpriv"),
+                       {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                        QStringLiteral("dbus-send"), QStringLiteral("--bus=") + address, QStringLiteral("--print-reply"),
+                        QStringLiteral("--dest=example.kavenor.Kavenor"), QStringLiteral("/example/kavenor/Kavenor"),
+                        QStringLiteral("example.kavenor.Kavenor.Silence")});
+        QVERIFY(stranger.waitForFinished(30000));
+        const QString said = QString::fromUtf8(stranger.readAll());
+        QVERIFY2(stranger.exitCode() != 0 && said.contains(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")),
+                 qPrintable(said));
+        // The user's own command on that bus is taken.
+        QProcess own;
+        own.setProcessEnvironment(environment);
+        own.setProcessChannelMode(QProcess::MergedChannels);
+        own.start(UserSession::Program(), {QStringLiteral("--silence")});
+        QVERIFY(own.waitForFinished(30000));
+        QVERIFY2(own.exitCode() == 0, own.readAll().constData());
+
+        for (QProcess* process : {&program, &daemon}) {
+            process->terminate();
+            process->waitForFinished();
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("open"));
     }
 
     void secondStartBringsTheFirstToTheFront()
