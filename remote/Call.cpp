@@ -25,8 +25,9 @@ int CallRunning(const char* method)
                      qPrintable(bus.lastError().message()));
         return 1;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath),
-                                                       QString::fromLatin1(kInterfaceName), QString::fromLatin1(method));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kServiceName), QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterfaceName),
+        QString::fromLatin1(method));
     // Nothing is started for the name: the command is for a Kavenor that runs.
     call.setAutoStartService(false);
     const QDBusMessage answer = bus.call(call, QDBus::Block, kAnswerBoundMs);

@@ -135,8 +135,9 @@ std::optional<int> ServeOrRaiseRunning()
     bus.unregisterObject(QString::fromLatin1(kObjectPath));
     delete service;
     if (!reply.isValid()) {
-        std::fprintf(stderr, "kavenor: jméno %s na sběrnici sezení nelze získat (%s); příkazy jako --silence sem "
-                             "nedojdou.\n",
+        std::fprintf(stderr,
+                     "kavenor: jméno %s na sběrnici sezení nelze získat (%s); příkazy jako --silence sem "
+                     "nedojdou.\n",
                      kServiceName, qPrintable(reply.error().message()));
         return std::nullopt;
     }

@@ -38,8 +38,8 @@ constexpr int kFilmSeconds = 20;
 constexpr int kCommandAfterOnsetMs = 1000;
 
 // Bounds for a loaded two-core machine; the figures themselves are the benchmarks' business.
-constexpr auto kEarly = 60ms;        // the film's clock and the sink's, as read, may differ by this
-constexpr auto kLateBound = 2000ms;  // a line heard this long after its due time was not on time
+constexpr auto kEarly = 60ms;       // the film's clock and the sink's, as read, may differ by this
+constexpr auto kLateBound = 2000ms; // a line heard this long after its due time was not on time
 constexpr auto kSilenceBound = 1000ms;
 
 std::string SubtitleFile()
@@ -84,8 +84,8 @@ QString StartOpenBus(const QTemporaryDir& folder, QProcess& daemon)
     if (!testsupport::WriteFile(config, text.toUtf8()))
         return {};
     testsupport::EndWithTest(daemon);
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
     while (daemon.waitForReadyRead(10000) && !daemon.canReadLine()) {
     }
     return QString::fromLatin1(daemon.readLine()).trimmed();
@@ -224,8 +224,9 @@ private slots:
         QVERIFY(cut);
         // The line sounded on until the command came, and then went quiet for good.
         QVERIFY2(cut->end >= sent - kEarly, qPrintable(Timeline()));
-        QVERIFY2(cut->end - *done < kSilenceBound,
-                 qPrintable(QString("sound went on %1 ms after --silence; %2").arg(Ms(cut->end - *done)).arg(Timeline())));
+        QVERIFY2(
+            cut->end - *done < kSilenceBound,
+            qPrintable(QString("sound went on %1 ms after --silence; %2").arg(Ms(cut->end - *done)).arg(Timeline())));
         QVERIFY2(HeardMsBetween(cut->end + 1ms, Due(1) - kEarly) == 0, qPrintable(Timeline()));
         // As after Ctrl, the next line is said when due.
         QVERIFY2(next && next->start - Due(1) < kLateBound, qPrintable(Timeline()));
@@ -300,14 +301,16 @@ private slots:
         program.setWorkingDirectory(folder.path());
         testsupport::EndWithTest(program);
         program.start(UserSession::Program());
-        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("example.kavenor.Kavenor")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("example.kavenor.Kavenor")),
+                                 30000);
 
         // Another user's program on the same bus.
         QProcess stranger;
         stranger.setProcessChannelMode(QProcess::MergedChannels);
         stranger.start(QStringLiteral("setpriv"),
-                       {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                        QStringLiteral("dbus-send"), QStringLiteral("--bus=") + address, QStringLiteral("--print-reply"),
+                       {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                        QStringLiteral("--clear-groups"), QStringLiteral("dbus-send"),
+                        QStringLiteral("--bus=") + address, QStringLiteral("--print-reply"),
                         QStringLiteral("--dest=example.kavenor.Kavenor"), QStringLiteral("/example/kavenor/Kavenor"),
                         QStringLiteral("example.kavenor.Kavenor.Silence")});
         QVERIFY(stranger.waitForFinished(30000));
