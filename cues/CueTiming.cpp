@@ -5,6 +5,7 @@
 #include "player/bsp.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ScreenReaders.h"
+#include "remote/Remote.h"
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
 
@@ -137,6 +138,7 @@ void TForm1::TimerTimer()
         throw;
     }
     speechFailureReported_ = false;
+    remote::LineSpoken(PendingCue.Text);
     AdvanceCue(*Timer);
 }
 

@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  kavenor --render TITULKY [--voice HLAS] [--speed N] [--pitch N] [--volume N] [--film FILM] -o VÝSTUP\n"
     "  kavenor --list-voices\n"
     "  kavenor --help\n"
+    "  kavenor --silence | --repeat | --pause | --resume\n"
     "\n"
     "Přečte všechny titulky hlasem eSpeak NG, každý řádek v jeho čase, a uloží je do souboru\n"
     "VÝSTUP podle jeho přípony: .opus nebo .ogg (Opus), .flac, .wav; .mkv uloží kopii filmu FILM\n"
@@ -39,7 +40,13 @@ constexpr const char* kUsage =
     "  --film FILM    film, jehož kopie se uloží (pro výstup .mkv)\n"
     "  -o VÝSTUP      kam uložit\n"
     "\n"
-    "Návratová hodnota: 0 hotovo, 1 selhání, 2 chybné argumenty.\n";
+    "Běžící Kavenor ovládají odkudkoli (třeba z klávesové zkratky):\n"
+    "  --silence      umlčí hlas jako Ctrl v okně\n"
+    "  --repeat       přečte znovu poslední řádek\n"
+    "  --pause        pozastaví čtení\n"
+    "  --resume       čtení pokračuje od místa, kde je film\n"
+    "\n"
+    "Návratová hodnota: 0 hotovo, 1 selhání (u --silence a dalších: Kavenor neběží), 2 chybné argumenty.\n";
 
 struct BadArguments {
     std::string message;

@@ -371,6 +371,27 @@ QString UserSession::WaitForWindow(const QString& title)
     return {};
 }
 
+QString UserSession::Program()
+{
+    return ProgramPath();
+}
+
+std::optional<int> UserSession::RunProgramAgain(const QStringList& arguments, QString* output)
+{
+    QProcess again;
+    again.setProcessEnvironment(program_.processEnvironment());
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    testsupport::EndWithTest(again);
+    again.start(ProgramPath(), arguments);
+    for (const Clock::time_point end = Clock::now() + milliseconds(kShowBoundMs);
+         again.state() != QProcess::NotRunning && Clock::now() < end;)
+        Listen(5);
+    *output = QString::fromUtf8(again.readAll());
+    if (again.state() != QProcess::NotRunning || again.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return again.exitCode();
+}
+
 std::optional<int> UserSession::WaitForEnd()
 {
     // A sanitizer build checks for leaks on the way out, which takes a while.

@@ -46,6 +46,13 @@ public:
     Clock::time_point LaunchedAt() const { return launchedAt_; }
     Clock::time_point WindowShownAt() const { return windowShownAt_; }
     qint64 ProgramId() const { return program_.processId(); }
+    const QString& MainWindow() const { return mainWindow_; }
+    // The program Launch starts.
+    static QString Program();
+    // The program started once more, beside the launched one, with these arguments and its
+    // environment, as from a second terminal; listens until it ends. Its exit code, none when it
+    // did not end or crashed; what it wrote in `output`.
+    std::optional<int> RunProgramAgain(const QStringList& arguments, QString* output);
     MpvPlayer& Player() { return *player_; }
     // Ends the program, so that it can be launched again.
     void EndProgram();
