@@ -2,6 +2,7 @@
 
 #include "common/FilmFormat.h"
 #include "common/Languages.h"
+#include "films/TrackChoice.h"
 #include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -45,8 +46,10 @@ cues::CueSourceClass FilmTrackClass()
                 return LooksLikeFilm(head) || NamedLikeFilm(fileName);
             },
             [](cues::SubtitleFile& file, const std::string&) -> std::unique_ptr<cues::CueSource> {
-                return std::make_unique<FilmTrackSource>(
-                    media::Loaded().OpenFilm(FilmInFile(file.Descriptor()), languages::DesktopPrimaryLanguage()));
+                std::unique_ptr<FilmCues> film = media::Loaded().OpenFilm(FilmInFile(file.Descriptor()),
+                                                                          languages::DesktopPrimaryLanguage());
+                film->ReadTrack(ChooseTrack(film->SubtitleTracks(), film->TrackRead()));
+                return std::make_unique<FilmTrackSource>(std::move(film));
             }};
 }
 
