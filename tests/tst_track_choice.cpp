@@ -340,13 +340,16 @@ private slots:
     // even after it has read (or skipped) in another.
     void readerReadsTheTrackChosenFromTheStart_data()
     {
+        QTest::addColumn<int>("cuesRead");
         QTest::addColumn<int>("skipToMs");
-        QTest::newRow("after a read") << -1;
-        QTest::newRow("after a skip ahead") << 5000;
+        // Past the chosen track's first cue, which lies between the two read.
+        QTest::newRow("after reading on") << 2 << -1;
+        QTest::newRow("after a skip ahead, nothing read") << 0 << 8000;
     }
 
     void readerReadsTheTrackChosenFromTheStart()
     {
+        QFETCH(int, cuesRead);
         QFETCH(int, skipToMs);
         const ScopedDesktopLocale locale("C");
         QTemporaryDir folder;
@@ -363,8 +366,10 @@ private slots:
         QCOMPARE(tracks[2], (films::SubtitleTrack{"cze", "", "SubRip", false, true}));
         QCOMPARE(reader->TrackRead(), size_t{0});
         cues::TPendingCue cue;
-        QVERIFY(reader->ReadCue(cue));
-        QCOMPARE(cue.Text, std::string("One"));
+        for (int i = 0; i < cuesRead; ++i) {
+            QVERIFY(reader->ReadCue(cue));
+            QCOMPARE(cue.DueTime, EnglishTimes[size_t(i)]);
+        }
         if (skipToMs >= 0)
             reader->SkipTo(skipToMs);
         reader->ReadTrack(2);
