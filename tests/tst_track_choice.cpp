@@ -295,35 +295,28 @@ private slots:
 
     void badTrackIsRefused_data()
     {
-        QTest::addColumn<QString>("subtitles");
+        QTest::addColumn<bool>("film");
         QTest::addColumn<QString>("track");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("zero") << "film"
-                              << "0" << 2 << "--track chce pořadí stopy titulků od 1";
-        QTest::newRow("negative") << "film"
-                                  << "-1" << 2 << "--track chce";
-        QTest::newRow("neither number nor language") << "film"
-                                                     << "2a" << 2 << "ne „2a“";
-        QTest::newRow("empty") << "film"
-                               << "" << 2 << "--track chce";
-        QTest::newRow("past the last") << "film"
-                                       << "4" << 1 << "film nemá stopu titulků „4“ (má jich 3)";
-        QTest::newRow("a language not there") << "film"
-                                              << "fr" << 1 << "film nemá stopu titulků „fr“";
-        QTest::newRow("subtitles that are no film") << "srt"
-                                                    << "1" << 1 << "nejsou film";
+        QTest::newRow("zero") << true << QString("0") << 2 << "--track chce pořadí stopy titulků od 1";
+        QTest::newRow("negative") << true << QString("-1") << 2 << "--track chce";
+        QTest::newRow("neither number nor language") << true << QString("2a") << 2 << "ne „2a“";
+        QTest::newRow("empty") << true << QString() << 2 << "--track chce";
+        QTest::newRow("past the last") << true << QString("4") << 1 << "film nemá stopu titulků „4“ (má jich 3)";
+        QTest::newRow("a language not there") << true << QString("fr") << 1 << "film nemá stopu titulků „fr“";
+        QTest::newRow("subtitles that are no film") << false << QString("1") << 1 << "nejsou film";
     }
 
     void badTrackIsRefused()
     {
-        QFETCH(QString, subtitles);
+        QFETCH(bool, film);
         QFETCH(QString, track);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         QTemporaryDir folder;
         QString input = folder.filePath("titulky.srt");
-        if (subtitles == "film")
+        if (film)
             input = MakeFilm(folder.path());
         else
             QVERIFY(testsupport::WriteFile(input, English));
