@@ -48,7 +48,7 @@ cues::CueSourceClass FilmTrackClass()
             [](cues::SubtitleFile& file, const std::string&) -> std::unique_ptr<cues::CueSource> {
                 std::unique_ptr<FilmCues> film = media::Loaded().OpenFilm(FilmInFile(file.Descriptor()),
                                                                           languages::DesktopPrimaryLanguage());
-                film->ReadTrack(ChooseTrack(film->SubtitleTracks(), film->TrackRead()));
+                film->ReadTrack(TrackToRead(film->SubtitleTracks(), film->TrackRead()));
                 return std::make_unique<FilmTrackSource>(std::move(film));
             }};
 }

@@ -34,7 +34,7 @@ TrackChoice SetTrackChoice(TrackChoice choice)
     return choice;
 }
 
-size_t ChooseTrack(const std::vector<SubtitleTrack>& tracks, size_t ruled)
+size_t TrackToRead(const std::vector<SubtitleTrack>& tracks, size_t ruled)
 {
     TrackChoice choice;
     {

@@ -34,7 +34,7 @@ private:
 };
 
 // The track to read of a film just opened: the choice in force asked, and what it answered kept.
-size_t ChooseTrack(const std::vector<SubtitleTrack>& tracks, size_t ruled);
+size_t TrackToRead(const std::vector<SubtitleTrack>& tracks, size_t ruled);
 
 // The answer given last, for a film of the same tracks opened again (its voice-over saved);
 // the rule's pick for another film.
