@@ -160,11 +160,13 @@ private slots:
         QStringList entries;
         bool startsInList = false;
         QString listName, title;
+        QAccessible::Role role = QAccessible::NoRole;
         const bool shown = OpenFilm(film, [&](films::TTrackList& list) {
             entries = Entries(*list.Stopylist);
             startsInList = QApplication::focusWidget() == list.Stopylist;
             listName = QAccessible::queryAccessibleInterface(list.Stopylist)->text(QAccessible::Name);
             title = list.windowTitle();
+            role = QAccessible::queryAccessibleInterface(&list)->role();
             for (int key : keys)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         });
@@ -175,6 +177,7 @@ private slots:
                                        "Němčina, SubRip, vynucené"}));
         QCOMPARE(title, QStringLiteral("Titulky ve filmu"));
         QCOMPARE(listName, QStringLiteral("Stopy titulků"));
+        QCOMPARE(role, QAccessible::Dialog);
         QVERIFY2(startsInList, "the keyboard starts in the list");
         QCOMPARE(QString::fromStdString(ui::PendingCue.Text), firstLine);
         QCOMPARE(ui::PendingCue.DueTime, dueMs);
