@@ -6,12 +6,15 @@
 #include "support/TestMain.h"
 #include "support/WindowTest.h"
 #include "support/films/MediaProbe.h"
+#include "support/films/PictureSubtitleFilm.h"
 #include "support/films/TestFilms.h"
 #include "films/TrackChoice.h"
 #include "films/TrackList.h"
 #include "media/films/FilmReader.h"
 #include "render/Track.h"
 #include "ui/Unit1.h"
+
+#include "platform/rtl/SysUtils.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -374,6 +377,51 @@ private slots:
         while (reader->ReadCue(cue))
             times.push_back(cue.DueTime);
         QCOMPARE(times, CzechTimes);
+    }
+
+    // A picture track chosen in place of the rule's text track is recognised ahead as any is;
+    // choosing the text track again gives up that reading and reads the words from the start.
+    void pictureTrackIsReadWhenChosenAndGivenUpForAnother()
+    {
+        TempFiles files;
+        const std::string pictures = files.Path("pictures.mkv");
+        QVERIFY(WritePictureSubtitleFilm(pictures, {{1'000, 2'000, "Obrázek."}, {5'000, 6'000, "Druhý."}},
+                                         {"dvdsub", "cze", 26}));
+        const std::string text = files.Write("text.srt", "1\n00:00:03,000 --> 00:00:04,000\nText.\n");
+        const std::string film = files.Path("film.mkv");
+        QVERIFY(
+            RunFfmpeg({"-i", QString::fromStdString(pictures), "-i", QString::fromStdString(text), "-map", "0", "-map",
+                       "1", "-c", "copy", "-metadata:s:s:1", "language=eng", QString::fromStdString(film)}));
+        cues::SubtitleFile file;
+        file.Open(film);
+        std::unique_ptr<films::FilmReader> reader;
+        try {
+            reader = films::FilmReader::Opened(films::FilmInFile(file.Descriptor()), "cs");
+        } catch (const rtl::Exception& e) {
+            QSKIP(qPrintable("the film cannot be read here: " + QString::fromStdString(e.Message())));
+        }
+        // Words first, the picture track after them.
+        const std::vector<films::SubtitleTrack> tracks = reader->SubtitleTracks();
+        QCOMPARE(tracks.size(), size_t{2});
+        QCOMPARE(tracks[0].Format, std::string("SubRip"));
+        QCOMPARE(tracks[1].Format, std::string("VobSub"));
+        QCOMPARE(reader->TrackRead(), size_t{0});
+        try {
+            reader->ReadTrack(1);
+        } catch (const rtl::Exception& e) {
+            QSKIP(qPrintable("no trained data for Czech here: " + QString::fromStdString(e.Message())));
+        }
+        cues::TPendingCue cue;
+        QTRY_VERIFY_WITH_TIMEOUT(reader->NextCueInHand(), 60000);
+        QVERIFY(reader->ReadCue(cue));
+        QCOMPARE(cue.DueTime, 1000);
+        QCOMPARE(QString::fromStdString(cue.Text), QStringLiteral("Obrázek."));
+        reader->ReadTrack(0);
+        QVERIFY(reader->NextCueInHand());
+        QVERIFY(reader->ReadCue(cue));
+        QCOMPARE(cue.DueTime, 3000);
+        QCOMPARE(cue.Text, std::string("Text."));
+        QVERIFY(!reader->ReadCue(cue));
     }
 };
 
