@@ -164,12 +164,24 @@ private slots:
         bool startsInList = false;
         QString listName, title;
         QAccessible::Role role = QAccessible::NoRole;
+        QStringList cut;
         const bool shown = OpenFilm(film, [&](films::TTrackList& list) {
             entries = Entries(*list.Stopylist);
             startsInList = QApplication::focusWidget() == list.Stopylist;
             listName = QAccessible::queryAccessibleInterface(list.Stopylist)->text(QAccessible::Name);
             title = list.windowTitle();
             role = QAccessible::queryAccessibleInterface(&list)->role();
+            // Every caption and entry shows whole.
+            const auto fits = [](const QWidget& widget, const QString& text, int room) {
+                return QFontMetrics(widget.font()).horizontalAdvance(text) <= room;
+            };
+            for (const QString& entry : entries)
+                if (!fits(*list.Stopylist, entry, list.Stopylist->viewport()->width()))
+                    cut << entry;
+            if (!fits(*list.Stopystatic, QStringLiteral("Stopy titulků"), list.Stopystatic->width()))
+                cut << QStringLiteral("Stopy titulků");
+            if (!fits(*list.OKButton, QStringLiteral("OK"), list.OKButton->width()))
+                cut << QStringLiteral("OK");
             for (int key : keys)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         });
@@ -181,6 +193,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("Titulky ve filmu"));
         QCOMPARE(listName, QStringLiteral("Stopy titulků"));
         QCOMPARE(role, QAccessible::Dialog);
+        QVERIFY2(cut.isEmpty(), qPrintable("cut off: " + cut.join(", ")));
         QVERIFY2(startsInList, "the keyboard starts in the list");
         QCOMPARE(QString::fromStdString(ui::PendingCue.Text), firstLine);
         QCOMPARE(ui::PendingCue.DueTime, dueMs);
