@@ -63,6 +63,18 @@ std::string LanguageCode(std::string_view tag)
     return {};
 }
 
+std::string EnglishName(std::string_view tag)
+{
+    const std::string code = LanguageCode(tag);
+    for (const LanguageNames& known : Names)
+        if (code == known.terminology) {
+            std::string name(known.name);
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            return name;
+        }
+    return {};
+}
+
 bool TagNamesLanguage(std::string_view tag, std::string_view language)
 {
     const std::string primary = Lower(language.substr(0, language.find_first_of("-_")));

@@ -17,6 +17,10 @@ bool TagNamesLanguage(std::string_view tag, std::string_view language);
 // ("cs", "CZE", "czech", "cs_CZ.UTF-8", "pt-BR"); empty for an empty or unknown tag.
 std::string LanguageCode(std::string_view tag);
 
+// The English name ("Czech") of the language a tag names in any of its forms; empty for an
+// empty or unknown tag.
+std::string EnglishName(std::string_view tag);
+
 // The desktop's language from the locale, as "cs-cz" or "cs": the first of LC_ALL, LC_MESSAGES
 // and LANG that is set and not empty; empty for the "C" and "POSIX" locales.
 std::string DesktopLanguage();

@@ -2,6 +2,7 @@
 
 #include "common/FilmFormat.h"
 #include "common/Languages.h"
+#include "films/TrackChoice.h"
 #include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -50,8 +51,10 @@ cues::CueSourceClass FilmTrackClass()
                 return LooksLikeFilm(head) || NamedLikeFilm(fileName);
             },
             [](cues::SubtitleFile& file, const std::string&) -> std::unique_ptr<cues::CueSource> {
-                return FilmTrackSourceOf(
-                    media::Loaded().OpenFilm(FilmInFile(file.Descriptor()), languages::DesktopPrimaryLanguage()));
+                std::unique_ptr<FilmCues> film = media::Loaded().OpenFilm(FilmInFile(file.Descriptor()),
+                                                                          languages::DesktopPrimaryLanguage());
+                film->ReadTrack(TrackToRead(film->SubtitleTracks(), film->TrackRead()));
+                return FilmTrackSourceOf(std::move(film));
             }};
 }
 

@@ -1,7 +1,8 @@
 // libFuzzer over the film reader: the bytes of a film, read from memory through the reader's own
 // I/O glue into libavformat and libavcodec, the track chosen, every cue read, with a seek ahead
-// part way as Start makes one; picture tracks are recognised. Bad films must end in the reader's
-// own errors, nothing else.
+// part way as Start makes one, then the last track chosen in its place and read from the start
+// as a choice in the window reads it; picture tracks are recognised. Bad films must end in the
+// reader's own errors, nothing else.
 //
 // The first byte of an input says where the seek goes (in tenths of the film's first minute)
 // and after how many cues.
@@ -74,6 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (read == seekAfter)
                 reader.SkipTo(seekTo);
         }
+    } catch (const rtl::Exception&) {
+    }
+    // Another track chosen after that reading: read from the film's start.
+    const size_t last = tracks.size() - 1;
+    try {
+        reader.ReadTrack(last);
+        if (reader.TrackRead() != last)
+            std::abort();
+        for (int read = 0; read < 2000 && reader.ReadCue(cue); ++read)
+            if (cue.Text.empty())
+                std::abort();
     } catch (const rtl::Exception&) {
     }
     return 0;

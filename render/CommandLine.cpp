@@ -1,5 +1,6 @@
 #include "render/CommandLine.h"
 
+#include "films/TrackChoice.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/espeak/TtsEngine.h"
 #include "platform/sapi/espeak/VoiceProcess.h"
@@ -24,7 +25,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Použití:\n"
-    "  kavenor --render TITULKY [--voice HLAS] [--speed N] [--pitch N] [--volume N] [--film FILM] -o VÝSTUP\n"
+    "  kavenor --render TITULKY [--track STOPA] [--voice HLAS] [--speed N] [--pitch N] [--volume N] [--film FILM]\n"
+    "                 -o VÝSTUP\n"
     "  kavenor --list-voices\n"
     "  kavenor --help\n"
     "  kavenor --silence | --repeat | --pause | --resume\n"
@@ -33,6 +35,9 @@ constexpr const char* kUsage =
     "VÝSTUP podle jeho přípony: .opus nebo .ogg (Opus), .flac, .wav; .mkv uloží kopii filmu FILM\n"
     "se dvěma stopami navíc: „Předčítání“ a „Film s předčítáním“ (zvuk filmu ztlumený o 12 dB).\n"
     "\n"
+    "  --track STOPA  stopa titulků, jsou-li TITULKY film: její pořadí od 1 (textové stopy napřed,\n"
+    "                 pak obrázkové, v pořadí filmu) nebo jazyk (cs, de, eng...); jinak ta, kterou\n"
+    "                 vybere jazyk prostředí\n"
     "  --voice HLAS   jméno, soubor nebo jazyk hlasu z --list-voices (jinak první z nich)\n"
     "  --speed N      rychlost 0 až 16 (8 je běžná; každý krok asi o 9 % rychleji)\n"
     "  --pitch N      výška 0 až 9 (4 je běžná)\n"
@@ -56,6 +61,7 @@ struct Arguments {
     bool help = false;
     bool listVoices = false;
     std::string subtitles;
+    std::string track;
     std::string voice;
     std::string film;
     OutputName output;
@@ -91,6 +97,11 @@ Arguments Parse(int argc, char** argv)
         else if (arg == "--render") {
             render = true;
             a.subtitles = value();
+        } else if (arg == "--track") {
+            a.track = value();
+            if (!films::NamesTrack(a.track))
+                throw BadArguments{"--track chce pořadí stopy titulků od 1 nebo jazyk (cs, de, eng...), ne „" +
+                                   a.track + "“"};
         } else if (arg == "--voice")
             a.voice = value();
         else if (arg == "--film")
@@ -198,13 +209,25 @@ int Render(const Arguments& a)
         request.voice.settings.SetPitch(*a.pitch);
     if (a.volume)
         request.voice.settings.SetVolume(static_cast<uint32_t>((*a.volume << 8) | (*a.volume << 24)));
+    bool trackChosen = false;
     try {
+        const films::ScopedTrackChoice named([&](const std::vector<films::SubtitleTrack>& tracks, size_t ruled) {
+            trackChosen = true;
+            if (a.track.empty())
+                return ruled;
+            if (const std::optional<size_t> track = films::NamedTrack(tracks, a.track))
+                return *track;
+            throw rtl::Exception("film nemá stopu titulků „" + a.track + "“ (má jich " + std::to_string(tracks.size()) +
+                                 ")");
+        });
         request.cues = ReadCues(a.subtitles, [](const std::string& warning) {
             std::fprintf(stderr, "kavenor: %s\n", warning.c_str());
         });
     } catch (const rtl::Exception& e) {
         throw rtl::Exception("Titulky " + a.subtitles + " nelze přečíst: " + e.Message());
     }
+    if (!a.track.empty() && !trackChosen)
+        throw rtl::Exception("Titulky " + a.subtitles + " nejsou film: --track vybírá stopu titulků filmu");
     if (request.cues.empty())
         throw rtl::Exception("V souboru " + a.subtitles + " nejsou žádné titulky");
     request.film = a.film;
@@ -231,7 +254,7 @@ bool WantsCommandLine(int argc, char** argv)
     // usage; the window's own arguments are Qt's (-platform, -style...).
     for (int i = 1; i < argc; ++i)
         for (const char* option : {"--render", "--list-voices", "--help", "-h", "-o", "--output", "--voice", "--speed",
-                                   "--pitch", "--volume", "--film"})
+                                   "--pitch", "--volume", "--film", "--track"})
             if (std::strcmp(argv[i], option) == 0)
                 return true;
     return false;

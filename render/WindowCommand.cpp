@@ -1,5 +1,6 @@
 #include "render/WindowCommand.h"
 
+#include "films/TrackChoice.h"
 #include "media/Media.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sapi/espeak/TtsEngine.h"
@@ -133,7 +134,11 @@ void SaveVoiceOver(vcl::TForm* owner, vcl::TSaveDialog& saveDialog, vcl::TOpenDi
             return;
         request.film = filmDialog.FileName();
     }
-    request.cues = ReadCues(subtitleFileName, [](const std::string&) {});
+    {
+        // The film's track the window reads, not the list again.
+        const films::ScopedTrackChoice sameTrack(films::ChosenLast);
+        request.cues = ReadCues(subtitleFileName, [](const std::string&) {});
+    }
     ProgressForm progress(owner);
     progress.Run(request);
     // The progress dialog just closes.

@@ -80,10 +80,10 @@ private slots:
             << std::vector<FilmTrack>{{2, TrackKind::Text, "eng", false}, {3, TrackKind::Picture, "cze", true}}
             << "cs" << 0;
         QTest::newRow("a full track over a forced one in the language, marked default")
-            << std::vector<FilmTrack>{{2, TrackKind::Text, "cze", true, true}, {3, TrackKind::Text, "cze", false}}
+            << std::vector<FilmTrack>{{2, TrackKind::Text, "cze", true, "", "", true}, {3, TrackKind::Text, "cze", false}}
             << "cs" << 1;
         QTest::newRow("a forced track when there is no other")
-            << std::vector<FilmTrack>{{2, TrackKind::Picture, "eng", false}, {3, TrackKind::Text, "eng", false, true}}
+            << std::vector<FilmTrack>{{2, TrackKind::Picture, "eng", false}, {3, TrackKind::Text, "eng", false, "", "", true}}
             << "cs" << 1;
         QTest::newRow("pictures only: no text track")
             << std::vector<FilmTrack>{{3, TrackKind::Picture, "cze", true}} << "cs" << -1;

@@ -1,6 +1,8 @@
 #include "ui/Program.h"
 
 #include "ducking/Ducking.h"
+#include "films/TrackChoice.h"
+#include "films/TrackList.h"
 #include "platform/vcl/Application.h"
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
@@ -15,6 +17,7 @@ bool StartUp()
     if (vcl::Application->Terminated())
         return false;
     AboutBox = new TAboutBox;
+    films::OfferTracksInWindow(*Form1, *Form1->Timer);
     ducking::Start();
     Form1->show();
     return true;
@@ -23,6 +26,7 @@ bool StartUp()
 void End()
 {
     ducking::End();
+    films::SetTrackChoice({});
     delete AboutBox;
     AboutBox = nullptr;
     delete Form1;

@@ -50,6 +50,8 @@ struct FilmReader::Film {
     std::string shownText;
     int64_t shownUntilUs = 0;
     CueTextMaker text;
+    // Whether the track has been read from (or skipped in): another is then read from the start.
+    bool begun = false;
     // Set as the film closes, so that a picture being read ahead is given up part way and the
     // reading thread, which the closing waits for, ends promptly.
     std::atomic<bool> closing{false};
@@ -90,7 +92,24 @@ std::optional<TrackKind> KindOf(AVCodecID codec)
     return std::nullopt;
 }
 
-std::vector<FilmTrack> SubtitleTracks(const AVFormatContext& format)
+// The subtitles' kind as their users know it, else FFmpeg's name of the codec.
+std::string FormatName(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_SUBRIP:
+    case AV_CODEC_ID_TEXT: return "SubRip";
+    case AV_CODEC_ID_ASS:
+    case AV_CODEC_ID_SSA: return "ASS";
+    case AV_CODEC_ID_WEBVTT: return "WebVTT";
+    case AV_CODEC_ID_MOV_TEXT: return "MP4 Timed Text";
+    case AV_CODEC_ID_HDMV_PGS_SUBTITLE: return "PGS";
+    case AV_CODEC_ID_DVD_SUBTITLE: return "VobSub";
+    case AV_CODEC_ID_DVB_SUBTITLE: return "DVB";
+    default: return avcodec_get_name(codec);
+    }
+}
+
+std::vector<FilmTrack> ReadableTracks(const AVFormatContext& format)
 {
     std::vector<FilmTrack> tracks;
     for (unsigned i = 0; i < format.nb_streams; ++i) {
@@ -102,9 +121,11 @@ std::vector<FilmTrack> SubtitleTracks(const AVFormatContext& format)
         if (!kind || !avcodec_find_decoder(stream.codecpar->codec_id))
             continue;
         const AVDictionaryEntry* language = av_dict_get(stream.metadata, "language", nullptr, 0);
+        const AVDictionaryEntry* title = av_dict_get(stream.metadata, "title", nullptr, 0);
         tracks.push_back({static_cast<int>(i), *kind, language ? language->value : "",
-                          (stream.disposition & AV_DISPOSITION_DEFAULT) != 0,
-                          (stream.disposition & AV_DISPOSITION_FORCED) != 0});
+                          (stream.disposition & AV_DISPOSITION_DEFAULT) != 0, title ? title->value : "",
+                          FormatName(stream.codecpar->codec_id), (stream.disposition & AV_DISPOSITION_FORCED) != 0,
+                          (stream.disposition & AV_DISPOSITION_HEARING_IMPAIRED) != 0});
     }
     std::stable_partition(tracks.begin(), tracks.end(),
                           [](const FilmTrack& track) { return track.Kind == TrackKind::Text; });
@@ -271,7 +292,7 @@ void FilmReader::OpenDemuxer(std::unique_ptr<FilmDemuxer> demuxer, AVDictionary*
         throw rtl::Exception(DamagedFilm);
     film->format = film->demuxer->Format();
 
-    std::vector<FilmTrack> tracks = SubtitleTracks(*film->format);
+    std::vector<FilmTrack> tracks = ReadableTracks(*film->format);
     // Words over pictures of words: a text track wins over a picture track in a better language.
     std::optional<size_t> chosen;
     for (TrackKind kind : {TrackKind::Text, TrackKind::Picture})
@@ -279,37 +300,84 @@ void FilmReader::OpenDemuxer(std::unique_ptr<FilmDemuxer> demuxer, AVDictionary*
             chosen = ChooseTrack(tracks, kind, desktopLanguage);
     if (!chosen)
         throw rtl::Exception(NoSubtitles);
-    const FilmTrack& track = tracks[*chosen];
-    FilmTrack readAs = track;
-    if (readAs.Language.empty())
-        readAs.Language = SoundLanguage(*film->format);
-    film->text = CueTextMakerFor(readAs, film->closing);
-    film->pictures = track.Kind == TrackKind::Picture;
-
-    // Only the chosen track's packets are kept; the picture and the sound are never decoded.
-    for (unsigned i = 0; i < film->format->nb_streams; ++i)
-        film->format->streams[i]->discard =
-            static_cast<int>(i) == track.Stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    film->stream = track.Stream;
-    const AVStream& stream = *film->format->streams[track.Stream];
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    film->decoder = avcodec_alloc_context3(codec);
-    if (!film->decoder)
-        throw std::bad_alloc();
-    film->decoder->pkt_timebase = stream.time_base;
-    if (avcodec_parameters_to_context(film->decoder, stream.codecpar) < 0 ||
-        avcodec_open2(film->decoder, codec, nullptr) < 0)
-        throw rtl::Exception(DamagedFilm);
     film->startUs = ClockStartOf(*film->format);
     film->lastReadUs = film->startUs;
 
     film_ = std::move(film);
     tracks_ = std::move(tracks);
-    chosen_ = *chosen;
-    if (tracks_[chosen_].Kind == TrackKind::Picture)
-        ahead_ = std::make_unique<pictures::ReadAhead>(
-            [this](cues::TPendingCue& cue) { return ReadFromFilm(cue); },
-            [this](int32_t filmMs) { SkipInFilm(filmMs); });
+    try {
+        OpenTrack(*chosen);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+std::vector<SubtitleTrack> FilmReader::SubtitleTracks() const
+{
+    std::vector<SubtitleTrack> offered;
+    for (const FilmTrack& track : tracks_)
+        offered.push_back({track.Language, track.Title, track.Format, track.Forced, track.HearingImpaired});
+    return offered;
+}
+
+size_t FilmReader::TrackRead() const
+{
+    return chosen_;
+}
+
+void FilmReader::ReadTrack(size_t index)
+{
+    if (!film_)
+        throw rtl::EInOutError(rtl::IoFileNotOpenForInput);
+    if (index == chosen_)
+        return;
+    Film& film = *film_;
+    // A picture being recognised ahead is given up, as when the film closes.
+    film.closing = true;
+    ahead_.reset();
+    film.closing = false;
+    avcodec_free_context(&film.decoder);
+    if (film.begun || film.lastReadUs != film.startUs) {
+        avformat_seek_file(film.format, -1, std::numeric_limits<int64_t>::min(), film.startUs, film.startUs, 0);
+        film.lastReadUs = film.startUs;
+        film.begun = false;
+    }
+    try {
+        OpenTrack(index);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void FilmReader::OpenTrack(size_t index)
+{
+    Film& film = *film_;
+    const FilmTrack& track = tracks_.at(index);
+    FilmTrack readAs = track;
+    if (readAs.Language.empty())
+        readAs.Language = SoundLanguage(*film.format);
+    film.text = CueTextMakerFor(readAs, film.closing);
+    film.pictures = track.Kind == TrackKind::Picture;
+
+    // Only the chosen track's packets are kept; the picture and the sound are never decoded.
+    for (unsigned i = 0; i < film.format->nb_streams; ++i)
+        film.format->streams[i]->discard = static_cast<int>(i) == track.Stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    film.stream = track.Stream;
+    const AVStream& stream = *film.format->streams[track.Stream];
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    film.decoder = avcodec_alloc_context3(codec);
+    if (!film.decoder)
+        throw std::bad_alloc();
+    film.decoder->pkt_timebase = stream.time_base;
+    if (avcodec_parameters_to_context(film.decoder, stream.codecpar) < 0 ||
+        avcodec_open2(film.decoder, codec, nullptr) < 0)
+        throw rtl::Exception(DamagedFilm);
+    chosen_ = index;
+    if (track.Kind == TrackKind::Picture)
+        ahead_ = std::make_unique<pictures::ReadAhead>([this](cues::TPendingCue& cue) { return ReadFromFilm(cue); },
+                                                       [this](int32_t filmMs) { SkipInFilm(filmMs); });
 }
 
 bool FilmReader::ReadCue(cues::TPendingCue& cue)
@@ -337,6 +405,7 @@ void FilmReader::SkipTo(int32_t filmMs)
 bool FilmReader::ReadFromFilm(cues::TPendingCue& cue)
 {
     Film& film = *film_;
+    film.begun = true;
     int errors = 0;
     // A reading given up as the film closes ends the track: the rest is read by nobody.
     while (!film.closing) {

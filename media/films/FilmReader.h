@@ -59,6 +59,12 @@ public:
     const std::vector<FilmTrack>& Tracks() const;
     // The index into Tracks() of the track being read.
     size_t ChosenTrack() const;
+    // The tracks as the user is offered them, in the order of Tracks().
+    std::vector<SubtitleTrack> SubtitleTracks() const override;
+    size_t TrackRead() const override;
+    // Reads Tracks()[index] from the film's start; raises what Open raises for a track that
+    // cannot be read, the reader then closed.
+    void ReadTrack(size_t index) override;
 
     // Reads the next cue of the track: its due time (ms from the film's start) and its text.
     // False, the cue unchanged, when the track has no cue left. Raises EInOutError 104 when no
@@ -75,6 +81,8 @@ public:
 private:
     struct Film;
     void OpenDemuxer(std::unique_ptr<FilmDemuxer> demuxer, AVDictionary** options, std::string_view desktopLanguage);
+    // Sets the open film to read Tracks()[index], from where the film stands.
+    void OpenTrack(size_t index);
     bool ReadFromFilm(cues::TPendingCue& cue);
     void SkipInFilm(int32_t filmMs);
 

@@ -18,7 +18,11 @@ struct FilmTrack {
     TrackKind Kind = TrackKind::Text;
     std::string Language;   // the container's tag as written ("cze", "eng"), maybe empty
     bool Default = false;   // marked as the track to show
-    bool Forced = false;    // marked as shown to everyone: signs and foreign words only
+    // What the user is told of the track when several are offered.
+    std::string Title = {};  // the track's own name, maybe empty
+    std::string Format = {}; // the kind of subtitles: "SubRip", "ASS", "PGS"...
+    bool Forced = false;     // only the lines the film's own sound leaves untold (signs, foreign speech)
+    bool HearingImpaired = false;
 };
 
 // The track of that kind to read: the first tagged with the desktop's language, else the first

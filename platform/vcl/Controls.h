@@ -24,6 +24,7 @@ constexpr TShiftState ssCtrl = 4;
 // to 0 keeps it from going further.
 using TKeyEvent = std::function<void(uint16_t& key, TShiftState shift)>;
 constexpr uint16_t VK_CONTROL = 17;
+constexpr uint16_t VK_ESCAPE = 27;
 // A character typed (13 for Enter, 8 for Backspace), as a byte of the program's code page. A
 // handler that sets it to 0 keeps it from the control.
 using TKeyPressEvent = std::function<void(char& key)>;

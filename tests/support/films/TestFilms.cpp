@@ -84,7 +84,12 @@ QString MakeTestFilm(const QString& folder, const QString& name, int seconds,
         args << "-c" + s << QString::fromStdString(tracks[i].codec);
         if (!tracks[i].language.empty())
             args << "-metadata:s" + s << "language=" + QString::fromStdString(tracks[i].language);
-        args << "-disposition" + s << (tracks[i].isDefault ? "default" : "0");
+        if (!tracks[i].title.empty())
+            args << "-metadata:s" + s << "title=" + QString::fromStdString(tracks[i].title);
+        QString disposition = tracks[i].isDefault ? "default" : "";
+        if (!tracks[i].flags.empty())
+            disposition += (disposition.isEmpty() ? "" : "+") + QString::fromStdString(tracks[i].flags);
+        args << "-disposition" + s << (disposition.isEmpty() ? "0" : disposition);
     }
     const QString film = dir.filePath(name);
     // Without a checksum a test may rename a track's codec in place.

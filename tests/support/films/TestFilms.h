@@ -26,6 +26,8 @@ struct TestTrack {
     bool isDefault = false;
     std::string codec = "copy"; // what the film stores it as ("mov_text" for MP4)
     std::string file = {}; // a file that holds the track already, read in place of content
+    std::string title = {};
+    std::string flags = {}; // further dispositions, "+"-joined: "forced", "hearing_impaired"
 };
 
 // A film's sound: the steady tone, its level times gain, in FLAC (an encoder such as AAC would
