@@ -7,6 +7,7 @@
 #include "platform/vcl/ScreenReaders.h"
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
+#include "viewer/FilmChange.h"
 
 namespace cues {
 
@@ -124,6 +125,8 @@ void TForm1::TimerTimer()
     } catch (const player::EPlayerNoAnswer&) {
         return; // where the film is stays unknown this tick
     }
+    if (viewer::FollowPlayedFilm(*this))
+        return; // another film: its own subtitles are read from the next tick on
     if (position < PendingCue.DueTime)
         return;
     try {
