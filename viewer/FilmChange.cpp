@@ -27,6 +27,9 @@ constexpr int WatchIntervalMs = 500;
 // The window's child that follows its film is found by this name.
 const QString FollowerName = QStringLiteral("kavenor-film-follower");
 
+// Where the window says what became of the reading.
+constexpr int StatusLeft = 16, StatusTop = 314, StatusWidth = 512;
+
 const QString FoundNotice = QStringLiteral("Další film");
 const QString NoneNotice = QStringLiteral("Film bez titulků");
 
@@ -106,13 +109,14 @@ private:
         if (speech::TTSCentral)
             speech::StopSpeech();
         const std::string film = win32::LocalPathOf(followed_.url);
-        const std::string name = std::filesystem::path(film.empty() ? followed_.url : film).filename().string();
         const std::optional<std::string> subtitles = film.empty() ? std::nullopt : Open(film);
         if (!subtitles) {
+            const std::string name = std::filesystem::path(film.empty() ? followed_.url : film).filename().string();
             // Start would read the film before's lines: it waits for a file the viewer opens.
             form_.Button1->SetEnabled(false);
             readingFile_ = ui::SubtitleFileName;
-            Tell(QStringLiteral("K filmu %1 nejsou titulky, čtení zastaveno.").arg(QString::fromStdString(name)),
+            Tell(name.empty() ? QStringLiteral("K tomuto filmu nejsou titulky, čtení zastaveno.")
+                              : QStringLiteral("K filmu %1 nejsou titulky, čtení zastaveno.").arg(QString::fromStdString(name)),
                  NoneNotice);
             return;
         }
@@ -120,9 +124,8 @@ private:
         readingFile_ = *subtitles;
         form_.Button1->SetEnabled(true);
         form_.Ulozitpredcitani1->SetEnabled(true);
-        Tell(QStringLiteral("Další film: %1, čtu titulky %2.")
-                 .arg(QString::fromStdString(name),
-                      QString::fromStdString(std::filesystem::path(*subtitles).filename().string())),
+        Tell(QStringLiteral("Další film, čtu titulky %1.")
+                 .arg(QString::fromStdString(std::filesystem::path(*subtitles).filename().string())),
              FoundNotice);
         cues::SkipPassedCues();
         form_.Timer->SetEnabled(true);
@@ -157,8 +160,11 @@ private:
 
     void Tell(const QString& shown, const QString& spoken)
     {
-        if (!status_)
-            status_ = new vcl::TLabel(&form_, QString(), 16, 316);
+        if (!status_) {
+            status_ = new vcl::TLabel(&form_, QString(), StatusLeft, StatusTop);
+            // Below the buttons, across the window: a film's long name takes a second line.
+            status_->SetWordWrap(StatusWidth);
+        }
         status_->SetCaption(shown);
         status_->show();
         if (speech::TTSCentral)
