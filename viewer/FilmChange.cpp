@@ -124,11 +124,12 @@ private:
         readingFile_ = *subtitles;
         form_.Button1->SetEnabled(true);
         form_.Ulozitpredcitani1->SetEnabled(true);
+        cues::SkipPassedCues();
+        form_.Timer->SetEnabled(true);
+        // Told once the reading runs: a voice that refuses the notice leaves it running.
         Tell(QStringLiteral("Další film, čtu titulky %1.")
                  .arg(QString::fromStdString(std::filesystem::path(*subtitles).filename().string())),
              FoundNotice);
-        cues::SkipPassedCues();
-        form_.Timer->SetEnabled(true);
         ui::SubtitleReader.RaiseSkippedCues();
     }
 
