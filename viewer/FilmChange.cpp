@@ -115,8 +115,9 @@ private:
             // Start would read the film before's lines: it waits for a file the viewer opens.
             form_.Button1->SetEnabled(false);
             readingFile_ = ui::SubtitleFileName;
-            Tell(name.empty() ? QStringLiteral("K tomuto filmu nejsou titulky, čtení zastaveno.")
-                              : QStringLiteral("K filmu %1 nejsou titulky, čtení zastaveno.").arg(QString::fromStdString(name)),
+            Tell(name.empty()
+                     ? QStringLiteral("K tomuto filmu nejsou titulky, čtení zastaveno.")
+                     : QStringLiteral("K filmu %1 nejsou titulky, čtení zastaveno.").arg(QString::fromStdString(name)),
                  NoneNotice);
             return;
         }
