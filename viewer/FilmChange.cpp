@@ -58,9 +58,8 @@ public:
     bool Follow()
     {
         const win32::PlayedFilm now = win32::LastPlayedFilm();
-        // A file the viewer opened is the film's, whatever film it was opened on.
-        if (readingFile_ != ui::SubtitleFileName || followed_.player.empty()) {
-            readingFile_ = ui::SubtitleFileName;
+        // The first film seen is the one whose subtitles the viewer opened.
+        if (followed_.player.empty()) {
             followed_ = now;
             return false;
         }
@@ -114,7 +113,6 @@ private:
             const std::string name = std::filesystem::path(film.empty() ? followed_.url : film).filename().string();
             // Start would read the film before's lines: it waits for a file the viewer opens.
             form_.Button1->SetEnabled(false);
-            readingFile_ = ui::SubtitleFileName;
             Tell(name.empty()
                      ? QStringLiteral("K tomuto filmu nejsou titulky, čtení zastaveno.")
                      : QStringLiteral("K filmu %1 nejsou titulky, čtení zastaveno.").arg(QString::fromStdString(name)),
@@ -122,7 +120,6 @@ private:
             return;
         }
         ui::SubtitleFileName = *subtitles;
-        readingFile_ = *subtitles;
         form_.Button1->SetEnabled(true);
         form_.Ulozitpredcitani1->SetEnabled(true);
         cues::SkipPassedCues();
@@ -140,7 +137,6 @@ private:
         if (const auto beside = films::SubtitlesBesideFilmAt(film)) {
             // Named before it opens: a file that fails is still the one the window reads.
             ui::SubtitleFileName = *beside;
-            readingFile_ = *beside;
             ui::SubtitleReader.Open(*beside);
             if (!ui::SubtitleReader.ReadCueInHand())
                 return std::nullopt;
@@ -177,7 +173,6 @@ private:
     vcl::TTimer* watch_;
     vcl::TLabel* status_ = nullptr;
     win32::PlayedFilm followed_;
-    std::string readingFile_;
     bool asking_ = false;
 };
 
