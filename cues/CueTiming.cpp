@@ -8,6 +8,7 @@
 #include "remote/Remote.h"
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
+#include "viewer/FilmChange.h"
 
 namespace cues {
 
@@ -125,6 +126,8 @@ void TForm1::TimerTimer()
     } catch (const player::EPlayerNoAnswer&) {
         return; // where the film is stays unknown this tick
     }
+    if (viewer::FollowPlayedFilm(*this))
+        return; // another film: its own subtitles are read from the next tick on
     if (position < PendingCue.DueTime)
         return;
     try {

@@ -77,22 +77,29 @@ std::optional<std::string> SubtitlesBesideFilm(std::string_view filmName,
     return std::get<1>(*best);
 }
 
-void PrepareOpenDialog(vcl::TOpenDialog& dialog)
+std::optional<std::string> SubtitlesBesideFilmAt(const std::string& filmPath)
 {
-    dialog.SetFilter(DialogFilter);
-    const std::filesystem::path film = win32::PlayingFilmPath();
-    if (film.empty())
-        return;
+    const std::filesystem::path film(filmPath);
     const std::filesystem::path folder = film.parent_path();
-    if (!dialog.FileName().empty() && std::filesystem::path(dialog.FileName()).parent_path() == folder)
-        return;
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         if (entry.is_regular_file(error))
             names.push_back(entry.path().filename().string());
-    if (const auto beside = SubtitlesBesideFilm(film.filename().string(), names, languages::DesktopPrimaryLanguage()))
-        dialog.SetFileName((folder / *beside).string());
+    const auto beside = SubtitlesBesideFilm(film.filename().string(), names, languages::DesktopPrimaryLanguage());
+    if (!beside)
+        return std::nullopt;
+    return (folder / *beside).string();
+}
+
+void PrepareOpenDialog(vcl::TOpenDialog& dialog)
+{
+    dialog.SetFilter(DialogFilter);
+    const std::string film = win32::PlayingFilmPath();
+    if (film.empty())
+        return;
+    if (const auto beside = SubtitlesBesideFilmAt(film))
+        dialog.SetFileName(*beside);
 }
 
 } // namespace films

@@ -21,9 +21,14 @@ std::optional<std::string> SubtitlesBesideFilm(std::string_view filmName,
                                                const std::vector<std::string>& folderNames,
                                                std::string_view desktopLanguage);
 
+// The path of the subtitle file lying beside the film at that path, by the rule above with the
+// desktop's language; none when the folder holds no such file.
+std::optional<std::string> SubtitlesBesideFilmAt(const std::string& filmPath);
+
 // The file types the dialog offers (subtitle files and films, then every file), and the name
-// it offers: the file beside the film the player plays, unless the name chosen last lies in
-// the film's folder already. With no film, a stream or no file beside it, the name chosen last.
+// it offers: the file beside the film the player plays, whatever was chosen last (the episodes
+// of a series lie in one folder). With no film, a stream or no file beside it, the name chosen
+// last.
 void PrepareOpenDialog(vcl::TOpenDialog& dialog);
 
 } // namespace films

@@ -6,6 +6,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ScreenReaders.h"
+#include "platform/vcl/StaticControls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TrackBar.h"
 #include "support/TestMain.h"
@@ -89,6 +90,17 @@ private slots:
     {
         form_.reset();
         vcl::Application->OnException = nullptr;
+    }
+
+    void wrappedLabelKeepsItsWidthAndShowsEveryLine()
+    {
+        auto* label = new vcl::TLabel(form_.get(), QStringLiteral("Krátký"), 10, 120);
+        const int oneLine = label->height();
+        label->SetWordWrap(120);
+        label->SetCaption(QStringLiteral("Další film, čtu titulky Dobrodružství kapitána Korkorána, díl 12.cs.srt."));
+        QCOMPARE(label->width(), 120);
+        QVERIFY(label->height() >= 2 * oneLine);
+        QCOMPARE(label->sizeHint().height(), label->height()); // nothing of the caption cut off
     }
 
     void trackBarBoundsAndPosition_data()

@@ -99,4 +99,11 @@ void TLabel::SetCaption(const QString& caption)
     adjustSize();
 }
 
+void TLabel::SetWordWrap(int width)
+{
+    setWordWrap(true);
+    setFixedWidth(width);
+    adjustSize();
+}
+
 } // namespace vcl

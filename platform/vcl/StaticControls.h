@@ -60,6 +60,9 @@ class TLabel : public QLabel {
 public:
     TLabel(QWidget* parent, const QString& caption, int left, int top);
     void SetCaption(const QString& caption);
+    // Breaks the caption into lines at word ends to fit that width, which the label keeps; its
+    // height follows the lines.
+    void SetWordWrap(int width);
 };
 
 } // namespace vcl

@@ -8,6 +8,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QUrl>
@@ -105,6 +106,12 @@ bool NoAnswer(const QString& error)
            error == QLatin1String("org.freedesktop.DBus.Error.Timeout");
 }
 
+PlayedFilm& LastFilm()
+{
+    static PlayedFilm film;
+    return film;
+}
+
 class MprisWindow : public Window, public std::enable_shared_from_this<MprisWindow> {
 public:
     explicit MprisWindow(QString connection) : connection_(std::move(connection)) {}
@@ -118,8 +125,7 @@ public:
         if (!metadata || !metadata->isValid())
             return {};
         const QVariantMap fields = qdbus_cast<QVariantMap>(*metadata);
-        const QUrl url(fields.value(QStringLiteral("xesam:url")).toString());
-        return url.isLocalFile() ? url.toLocalFile().toStdString() : std::string();
+        return LocalPathOf(fields.value(QStringLiteral("xesam:url")).toString().toStdString());
     }
 
     std::optional<double> Volume()
@@ -262,7 +268,19 @@ private:
         // or a line due at exactly that frame waits a tick longer.
         const long long reported = std::llround(static_cast<double>(microseconds) / 1000.0);
         const long long milliseconds = clock_.Read(PositionClock::Clock::now(), reported, playing, rate);
+        NoteFilm(qdbus_cast<QVariantMap>(properties.value(QStringLiteral("Metadata"))));
         return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
+    }
+
+    void NoteFilm(const QVariantMap& metadata)
+    {
+        const QVariant trackId = metadata.value(QStringLiteral("mpris:trackid"));
+        // The id is an object path by the interface's word; some players send a plain string.
+        const QString id = trackId.userType() == qMetaTypeId<QDBusObjectPath>()
+                               ? qvariant_cast<QDBusObjectPath>(trackId).path()
+                               : trackId.toString();
+        LastFilm() = {connection_.toStdString(), id.toStdString(),
+                      metadata.value(QStringLiteral("xesam:url")).toString().toStdString()};
     }
 
     std::optional<LRESULT> Status(std::chrono::milliseconds bound)
@@ -332,6 +350,17 @@ std::shared_ptr<Window> FindMprisPlayer()
 void RegisterMprisPlayerWindows()
 {
     RegisterWindowClass("BSPlayer", FindMprisPlayer);
+}
+
+PlayedFilm LastPlayedFilm()
+{
+    return LastFilm();
+}
+
+std::string LocalPathOf(const std::string& url)
+{
+    const QUrl address(QString::fromStdString(url));
+    return address.isLocalFile() ? address.toLocalFile().toStdString() : std::string();
 }
 
 std::string PlayingFilmPath()

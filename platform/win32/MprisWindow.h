@@ -22,4 +22,22 @@ std::string PlayingFilmPath();
 // such player, it does not answer in time or names no volume.
 std::optional<double> PlayerVolume();
 
+// The film as a player names it: the player's connection to the bus, its MPRIS
+// "mpris:trackid" and its "xesam:url". Another connection is another player, so a player
+// started anew plays another film even on the same file.
+struct PlayedFilm {
+    std::string player;
+    std::string trackId;
+    std::string url;
+    bool operator==(const PlayedFilm&) const = default;
+};
+
+// The film named in the last answer a player gave to the position question: the question asks
+// for the film's names in the same round trip, so following them costs the tick nothing more.
+// Empty before any answer.
+PlayedFilm LastPlayedFilm();
+
+// The local path a film's "xesam:url" names; empty for a stream.
+std::string LocalPathOf(const std::string& url);
+
 } // namespace win32

@@ -82,18 +82,21 @@ QString MpvPlayer::MakeToneFilm(const QString& folder, int seconds)
     return MakeTestFilm(folder, QStringLiteral("tone.mkv"), seconds, {}, FilmTone{44100, 0.12});
 }
 
-MpvPlayer::MpvPlayer(const QString& film, Sound sound)
+MpvPlayer::MpvPlayer(const QString& film, Sound sound) : MpvPlayer(QStringList{film}, sound) {}
+
+MpvPlayer::MpvPlayer(const QStringList& films, Sound sound)
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.setStandardOutputFile(QProcess::nullDevice());
     testsupport::EndWithTest(process_);
     process_.start(QStringLiteral("mpv"),
-                   {QStringLiteral("--no-config"), QStringLiteral("--script=/etc/mpv/scripts/mpris.so"),
+                   QStringList{QStringLiteral("--no-config"), QStringLiteral("--script=/etc/mpv/scripts/mpris.so"),
                     QStringLiteral("--vo=null"),
                     sound == Sound::None ? QStringLiteral("--ao=null") : QStringLiteral("--ao=pulse"),
                     QStringLiteral("--pause"),
                     QStringLiteral("--keep-open=yes"), QStringLiteral("--hr-seek=yes"),
-                    QStringLiteral("--really-quiet"), film});
+                    QStringLiteral("--really-quiet")} +
+                       films);
     if (!process_.waitForStarted())
         return;
     // The name comes before the film is loaded: only a known length makes Position meaningful.
@@ -152,6 +155,24 @@ bool MpvPlayer::SeekTo(int milliseconds)
             return true;
         }
         QThread::msleep(20);
+    }
+    return false;
+}
+
+bool MpvPlayer::Next()
+{
+    const QString before = trackId_;
+    if (!Call(QStringLiteral("Next")))
+        return false;
+    QDeadlineTimer deadline(StartBoundMs);
+    while (!deadline.hasExpired()) {
+        const QVariantMap metadata = qdbus_cast<QVariantMap>(Property(QStringLiteral("Metadata")));
+        const QString id = qvariant_cast<QDBusObjectPath>(metadata.value(QStringLiteral("mpris:trackid"))).path();
+        if (metadata.contains(QStringLiteral("mpris:length")) && !id.isEmpty() && id != before) {
+            trackId_ = id;
+            return true;
+        }
+        QThread::msleep(50);
     }
     return false;
 }

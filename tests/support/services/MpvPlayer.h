@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class MpvPlayer {
@@ -21,6 +22,8 @@ public:
     // Ready() tells whether it did. The film's sound goes nowhere unless it is to be heard on
     // the sound server that PULSE_SERVER names.
     explicit MpvPlayer(const QString& film, Sound sound = Sound::None);
+    // The same on a playlist of films, the first one loaded.
+    explicit MpvPlayer(const QStringList& films, Sound sound = Sound::None);
     ~MpvPlayer();
     MpvPlayer(const MpvPlayer&) = delete;
     MpvPlayer& operator=(const MpvPlayer&) = delete;
@@ -34,6 +37,8 @@ public:
     bool Pause();
     // Moves to a place in the film (milliseconds) and waits until the player reports it.
     bool SeekTo(int milliseconds);
+    // Goes on to the playlist's next film and waits until the player names it on the bus.
+    bool Next();
     // The player's own Position, in microseconds; -1 when it did not answer.
     qlonglong PositionMicroseconds();
 
