@@ -17,9 +17,13 @@ void ParseCueLine()
 
 void SkipPassedCues()
 {
+    SkipPassedCues(player::PlayerPosition());
+}
+
+void SkipPassedCues(int32_t position)
+{
     using ui::PendingCue;
     using ui::SubtitleReader;
-    const int32_t position = player::PlayerPosition();
     // A cue still being read may be one of those passed.
     if (PendingCue.DueTime < position || SubtitleReader.CueAwaited())
         SubtitleReader.SkipCuesBefore(position);
