@@ -7,6 +7,7 @@
 #include "platform/vcl/ScreenReaders.h"
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
+#include "viewer/PlayerFollow.h"
 
 namespace cues {
 
@@ -128,7 +129,7 @@ void TForm1::TimerTimer()
     } catch (const player::EPlayerNoAnswer&) {
         return; // where the film is stays unknown this tick
     }
-    if (position < PendingCue.DueTime)
+    if (viewer::FollowTick(position) || position < PendingCue.DueTime)
         return;
     try {
         speech::SpeakText(PendingCue.Text);
