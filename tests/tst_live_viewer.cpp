@@ -1,5 +1,6 @@
 // The viewer's acts in the player, on real parts: a pause silences the line and playing on says
-// it again; a jump back reads the lines there again; a jump far ahead skips the passed lines.
+// it again; a jump back reads the lines there again; a jump far ahead skips the passed lines;
+// a film played faster is read faster.
 #include "support/TestMain.h"
 #include "support/services/LiveRig.h"
 #include "viewer/PlayerFollow.h"
@@ -29,6 +30,25 @@ bool QuietBetween(const LiveRig& rig, Clock::time_point from, Clock::time_point 
 {
     const auto heard = rig.FirstSoundAfter(from);
     return !heard || *heard >= until;
+}
+
+// How long the first sound after a moment lasted, to the first stretch of 300 ms without sound;
+// nothing when there was none.
+std::optional<double> SoundLengthMsAfter(const LiveRig& rig, Clock::time_point moment)
+{
+    const testsupport::MonitorRecorder& monitor = rig.Monitor();
+    size_t from = 0;
+    while (from < monitor.Size() && monitor.ArrivalOf(from) < moment)
+        ++from;
+    const auto first = monitor.FirstLoud(from, LiveRig::kLoud);
+    if (!first)
+        return std::nullopt;
+    const size_t gap = testsupport::MonitorRecorder::kRate * 3 / 10;
+    size_t last = *first;
+    for (size_t i = *first; i < monitor.Size() && i - last < gap; ++i)
+        if (std::abs(monitor.Samples()[i]) > LiveRig::kLoud)
+            last = i;
+    return double(last - *first) * 1000.0 / testsupport::MonitorRecorder::kRate;
 }
 
 // Lines every two seconds from 1 s to `lastSecond`, each of its own.
@@ -130,6 +150,24 @@ private slots:
         // The nine lines from 3 s to 19 s were passed: the voice waits for the one at 30 s.
         QVERIFY2(QuietBetween(*rig_, film.at + 1000ms, film.When(30000) - 20ms), "a passed line was read");
         QVERIFY2(rig_->FirstSoundAfter(film.When(30000) - 20ms), "the line at 30 s was not heard");
+    }
+
+    void filmPlayedFasterIsReadFaster()
+    {
+        const std::string line = "Vlak dnes přijede do stanice později než obvykle";
+        QVERIFY(StartReading(30, "00:00:01:" + line + "\n00:00:12:" + line + "\n00:00:28:Konec.\n\n"));
+        rig_->Listen(5000);
+        const auto atOwnSpeed = SoundLengthMsAfter(*rig_, rig_->WhenFilmAt(1000) - 20ms);
+        QVERIFY2(atOwnSpeed, "the line at the film's own speed was not heard");
+
+        QVERIFY(rig_->Player().SetRate(1.5));
+        const FilmClock film = ReadFilmClock(rig_->Player());
+        // From about 5 s on, the film reaches the second line at 12 s within 5 s.
+        rig_->Listen(8000);
+        const auto faster = SoundLengthMsAfter(*rig_, film.at);
+        QVERIFY2(faster, "the line at 1.5 times the speed was not heard");
+        qInfo("the same line sounded %.0f ms at the film's own speed, %.0f ms at 1.5 times", *atOwnSpeed, *faster);
+        QVERIFY2(*faster < 0.85 * *atOwnSpeed, "the voice did not follow the film's speed");
     }
 };
 
