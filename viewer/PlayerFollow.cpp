@@ -77,7 +77,7 @@ void Moved(int32_t positionMs)
         f.seeked = move;
 }
 
-void FollowWindow(Following& f)
+void FollowPlayerWindow(Following& f)
 {
     if (f.window == player::PlayerWindow)
         return;
@@ -111,7 +111,7 @@ void ReadOnFrom(Move move, int32_t position)
 bool FollowTick(int32_t position)
 {
     Following& f = State();
-    FollowWindow(f);
+    FollowPlayerWindow(f);
     if (!f.told)
         return false;
     Move move = f.jumps.Read(JumpRule::Clock::now(), position, f.playing.value_or(true), f.rate);
