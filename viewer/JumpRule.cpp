@@ -15,10 +15,9 @@ Move JumpRule::Read(Clock::time_point at, int32_t positionMs, bool playing, doub
         return Move::Back;
     // Only play explains a move ahead. A read that the window handled late makes the next one
     // seem ahead by that delay, which the bound leaves far behind.
-    const double played = playing && rate > 0
-                              ? std::chrono::duration<double, std::milli>(std::max(at - before->at, Clock::duration::zero()))
-                                        .count() * rate
-                              : 0.0;
+    const double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::max(at - before->at, Clock::duration::zero())).count();
+    const double played = playing && rate > 0 ? elapsedMs * rate : 0.0;
     return double(moved) > played + kAheadMs ? Move::Ahead : Move::Along;
 }
 
