@@ -3,6 +3,7 @@
 #include "cues/PendingCue.h"
 #include "platform/sapi/CatchUp.h"
 #include "platform/sapi/VoiceHeard.h"
+#include "platform/vcl/Application.h"
 #include "platform/win32/Windows.h"
 #include "player/PlayerLink.h"
 #include "speech/SpeechLink.h"
@@ -10,6 +11,7 @@
 #include "ui/Unit1.h"
 #include "viewer/JumpRule.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -77,6 +79,14 @@ void Moved(int32_t positionMs)
         f.seeked = move;
 }
 
+// The news come from the event loop, which nothing thrown may reach: an error is shown as a
+// handler's is.
+template <typename Argument>
+std::function<void(Argument)> Guarded(void (*handler)(Argument))
+{
+    return [handler](Argument value) { vcl::Application->Guard([&] { handler(value); }); };
+}
+
 void FollowPlayerWindow(Following& f)
 {
     if (f.window == player::PlayerWindow)
@@ -84,7 +94,7 @@ void FollowPlayerWindow(Following& f)
     f = Following{};
     f.window = player::PlayerWindow;
     sapi::SetFilmRate(1.0);
-    f.told = win32::FollowWindow(f.window, {Playing, Rate, Moved});
+    f.told = win32::FollowWindow(f.window, {Guarded(Playing), Guarded(Rate), Guarded(Moved)});
 }
 
 // As Start after its catch-up: the voice silenced, its queue dropped, the lines before the
