@@ -111,8 +111,6 @@ void ReadOnFrom(Move move, int32_t position)
             ui::SubtitleReader.ParseCue();
     }
     cues::SkipPassedCues(position);
-    // Back from past the file's end, the reading runs again.
-    ui::Form1->Timer->SetEnabled(true);
     ui::SubtitleReader.RaiseSkippedCues();
 }
 
