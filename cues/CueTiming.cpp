@@ -9,6 +9,7 @@
 #include "speech/SpeechLink.h"
 #include "ui/Unit1.h"
 #include "viewer/FilmChange.h"
+#include "viewer/PlayerFollow.h"
 
 namespace cues {
 
@@ -19,9 +20,13 @@ void ParseCueLine()
 
 void SkipPassedCues()
 {
+    SkipPassedCues(player::PlayerPosition());
+}
+
+void SkipPassedCues(int32_t position)
+{
     using ui::PendingCue;
     using ui::SubtitleReader;
-    const int32_t position = player::PlayerPosition();
     // A cue still being read may be one of those passed.
     if (PendingCue.DueTime < position || SubtitleReader.CueAwaited())
         SubtitleReader.SkipCuesBefore(position);
@@ -126,9 +131,11 @@ void TForm1::TimerTimer()
     } catch (const player::EPlayerNoAnswer&) {
         return; // where the film is stays unknown this tick
     }
-    if (viewer::FollowPlayedFilm(*this))
+    if (viewer::FollowPlayedFilm(*this)) {
+        viewer::NewFilm();
         return; // another film: its own subtitles are read from the next tick on
-    if (position < PendingCue.DueTime)
+    }
+    if (viewer::FollowTick(position) || position < PendingCue.DueTime)
         return;
     try {
         speech::SpeakText(PendingCue.Text);

@@ -20,5 +20,7 @@ void ParseCueLine(TPendingCue& cue);
 
 // Reads and parses lines, unspoken, while the pending cue lies before the player's position.
 void SkipPassedCues();
+// The same before a position already read.
+void SkipPassedCues(int32_t position);
 
 } // namespace cues

@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace sapi {
 
@@ -19,7 +20,26 @@ double Seconds(CatchUp::Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+std::atomic<double>& FilmRate()
+{
+    static std::atomic<double> rate{1.0};
+    return rate;
+}
+
 } // namespace
+
+void SetFilmRate(double rate)
+{
+    FilmRate().store(rate);
+}
+
+double FilmRateFactor()
+{
+    const double rate = FilmRate().load();
+    if (!(rate > 0))
+        return 1.0;
+    return std::clamp(rate, 1.0 / CatchUp::kLimit, CatchUp::kLimit);
+}
 
 double CatchUp::Factor(Clock::time_point soundFree, const std::vector<Waiting>& waiting) const
 {

@@ -57,6 +57,13 @@ private:
     double secondsAtRate_ = 30.0 * 175.0;
 };
 
+// The playback rate of the film being read, as the player reports it; 1 until set. From any thread.
+void SetFilmRate(double rate);
+// The factor the film's rate puts on the live voice's set speed, so that the voice keeps the
+// film's pace: the rate within the catch-up's bounds, never more than kLimit times faster, nor
+// slower than the set speed divided by kLimit. 1 for a rate that is no number or not above 0.
+double FilmRateFactor();
+
 // The number of characters in a text as the program gives it, UTF-8 or Windows-1250.
 size_t CharacterCount(const std::string& text);
 

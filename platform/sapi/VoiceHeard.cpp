@@ -1,5 +1,6 @@
 #include "platform/sapi/VoiceHeard.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace sapi {
@@ -19,7 +20,18 @@ VoiceHeardHandler& Handler()
     return *handler;
 }
 
+std::atomic<VoiceClock::time_point>& LastUntil()
+{
+    static auto* until = new std::atomic<VoiceClock::time_point>(VoiceClock::time_point{});
+    return *until;
+}
+
 } // namespace
+
+bool VoiceHeardNow()
+{
+    return LastUntil().load() > VoiceClock::now();
+}
 
 void SetVoiceHeardHandler(VoiceHeardHandler handler)
 {
@@ -29,6 +41,7 @@ void SetVoiceHeardHandler(VoiceHeardHandler handler)
 
 void VoiceHeardUntil(VoiceClock::time_point until)
 {
+    LastUntil().store(until);
     // Under the lock: a handler removed has returned from its last call.
     std::lock_guard lock(HandlerMutex());
     if (Handler())

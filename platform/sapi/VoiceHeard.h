@@ -17,6 +17,9 @@ using VoiceHeardHandler = std::function<void(VoiceClock::time_point until)>;
 // One handler for the process; an empty one removes it. It must return at once.
 void SetVoiceHeardHandler(VoiceHeardHandler handler);
 
+// Whether the voice is heard at this moment, by the engines' last report.
+bool VoiceHeardNow();
+
 // Called by the engines.
 void VoiceHeardUntil(VoiceClock::time_point until);
 inline void VoiceSilent()

@@ -11,14 +11,14 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QUrl>
 #include <QEventLoop>
 #include <QStringList>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,6 +112,58 @@ PlayedFilm& LastFilm()
     return film;
 }
 
+// The news a player sends of itself on the bus: its properties as they change, and its seeks.
+class PlayerNews : public QObject {
+    Q_OBJECT
+
+public:
+    PlayerNews(const QString& connection, WindowNews news) : news_(std::move(news))
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.connect(connection, MprisPath, PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                    SLOT(PropertiesChanged(QString, QVariantMap, QStringList)));
+        bus.connect(connection, MprisPath, MprisPlayer, QStringLiteral("Seeked"), this, SLOT(Seeked(qlonglong)));
+        // The state it is in now, without holding the caller: it comes as news too.
+        QDBusMessage call = QDBusMessage::createMethodCall(connection, MprisPath, PropertiesInterface,
+                                                           QStringLiteral("GetAll"));
+        call.setArguments({MprisPlayer});
+        auto* watcher = new QDBusPendingCallWatcher(
+            bus.asyncCall(call, static_cast<int>(ReplyBound.count())), this);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            const QDBusMessage reply = done->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                Tell(qdbus_cast<QVariantMap>(reply.arguments().first()));
+        });
+    }
+
+private slots:
+    void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface == MprisPlayer)
+            Tell(changed);
+    }
+
+    void Seeked(qlonglong microseconds)
+    {
+        if (news_.moved)
+            news_.moved(static_cast<int32_t>(std::llround(static_cast<double>(microseconds) / 1000.0)));
+    }
+
+private:
+    void Tell(const QVariantMap& properties)
+    {
+        const auto status = properties.find(QStringLiteral("PlaybackStatus"));
+        if (status != properties.end() && news_.playing)
+            news_.playing(status->toString() == QLatin1String("Playing"));
+        const auto rate = properties.find(QStringLiteral("Rate"));
+        if (rate != properties.end() && news_.rate)
+            news_.rate(rate->toDouble());
+    }
+
+    WindowNews news_;
+};
+
 class MprisWindow : public Window, public std::enable_shared_from_this<MprisWindow> {
 public:
     explicit MprisWindow(QString connection) : connection_(std::move(connection)) {}
@@ -161,6 +213,13 @@ public:
     {
         const auto reply = Call(MprisRoot, QStringLiteral("Raise"), {}, ReplyBound);
         return reply && reply->type() == QDBusMessage::ReplyMessage;
+    }
+
+    bool Follow(WindowNews news) override
+    {
+        news_.reset();
+        news_ = std::make_unique<PlayerNews>(connection_, std::move(news));
+        return true;
     }
 
     uint32_t ProcessId() override
@@ -298,6 +357,7 @@ private:
     uint32_t processId_ = 0;
     // A call waited out its bound and no answer has come since.
     bool silent_ = false;
+    std::unique_ptr<PlayerNews> news_;
 };
 
 // Windows handed out stay alive here while their player is on the bus: the window registry
@@ -376,3 +436,5 @@ std::optional<double> PlayerVolume()
 }
 
 } // namespace win32
+
+#include "MprisWindow.moc"

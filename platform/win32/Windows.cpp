@@ -1,6 +1,7 @@
 #include "platform/win32/Windows.h"
 
 #include <map>
+#include <utility>
 
 namespace win32 {
 
@@ -103,6 +104,12 @@ BOOL SetForegroundWindow(HWND handle)
 {
     auto window = WindowFor(handle);
     return window && window->BringToFront() ? 1 : 0;
+}
+
+BOOL FollowWindow(HWND handle, WindowNews news)
+{
+    auto window = WindowFor(handle);
+    return window && window->Follow(std::move(news)) ? 1 : 0;
 }
 
 } // namespace win32

@@ -29,6 +29,14 @@ constexpr int SW_SHOW = 5;
 // What ShellExecuteA gives when there is no file by the name.
 constexpr HINSTANCE SE_ERR_FNF = 2;
 
+// What a player's window tells of itself as it happens, unasked: it began or stopped playing, its
+// rate changed, it was moved to a place (milliseconds). Each runs on the UI thread.
+struct WindowNews {
+    std::function<void(bool playing)> playing;
+    std::function<void(double rate)> rate;
+    std::function<void(int32_t positionMs)> moved;
+};
+
 // A top-level window as the registry sees it.
 class Window {
 public:
@@ -43,6 +51,9 @@ public:
     virtual bool BringToFront() = 0;
     // The process that shows the window, or 0 when that is not known.
     virtual uint32_t ProcessId() { return 0; }
+    // Has the window tell its news from now on, its present state first, in place of the news
+    // asked for before; false for a window that tells nothing of itself.
+    virtual bool Follow(WindowNews) { return false; }
 };
 
 // Returns the top-level window of one class, or null when none exists. The registry holds
@@ -63,6 +74,8 @@ BOOL IsWindow(HWND window);
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeoutMs, DWORD_PTR* result);
 BOOL SetForegroundWindow(HWND window);
+// As Window::Follow; false also for a null handle and a window that is gone.
+BOOL FollowWindow(HWND window, WindowNews news);
 // The process of the window in `processId` (0 when it is not known) and, the process having
 // no threads of its own to tell, the process again as the thread; 0 for a window that is gone.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);

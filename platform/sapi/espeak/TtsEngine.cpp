@@ -139,14 +139,20 @@ EspeakSettings SettingsForNext(SpeechQueue& q)
 {
     const SpeechQueue::Item& next = q.items.front();
     EspeakSettings espeak = ForEspeak(next.settings);
-    if (next.alone)
+    // A film played faster or slower is read at its pace; the catch-up works from there, and the
+    // two together stay within its limit.
+    const double film = FilmRateFactor();
+    const auto atFilmRate = [film](int wordsPerMinute) { return static_cast<int>(wordsPerMinute * film); };
+    if (next.alone) {
+        espeak.wordsPerMinute = CatchUp::WordsPerMinute(espeak.wordsPerMinute, film, WordsPerMinute(kMaxSpeed));
         return espeak;
+    }
     std::vector<CatchUp::Waiting> waiting;
     for (const SpeechQueue::Item& item : q.items)
-        waiting.push_back({item.due, item.characters, ForEspeak(item.settings).wordsPerMinute});
+        waiting.push_back({item.due, item.characters, atFilmRate(ForEspeak(item.settings).wordsPerMinute)});
     const auto soundFree = CatchUp::Clock::now() + std::chrono::milliseconds(q.sink->PendingMs());
-    espeak.wordsPerMinute = CatchUp::WordsPerMinute(espeak.wordsPerMinute, q.catchUp.Factor(soundFree, waiting),
-                                                    WordsPerMinute(kMaxSpeed));
+    const double factor = std::min(film * q.catchUp.Factor(soundFree, waiting), CatchUp::kLimit);
+    espeak.wordsPerMinute = CatchUp::WordsPerMinute(espeak.wordsPerMinute, factor, WordsPerMinute(kMaxSpeed));
     return espeak;
 }
 

@@ -65,5 +65,6 @@ com::HRESULT RecordingVoice::TextData(speech::VOICECHARSET charset, speech::DWOR
 
 com::HRESULT RecordingVoice::AudioReset()
 {
+    ++audioResets;
     return Called("AudioReset", "AudioReset", com::S_OK);
 }

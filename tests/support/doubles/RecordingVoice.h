@@ -26,6 +26,7 @@ public:
     };
 
     std::vector<TextCall> textCalls;
+    int audioResets = 0;
     // What TextData answers when no engine scripts it.
     com::HRESULT textResult = com::S_OK;
 

@@ -32,6 +32,14 @@ bool ScriptedPlayerWindow::BringToFront()
     return true;
 }
 
+bool ScriptedPlayerWindow::Follow(win32::WindowNews told)
+{
+    if (!tellsNews)
+        return false;
+    news = std::move(told);
+    return true;
+}
+
 ScriptedPlayerClass::ScriptedPlayerClass(const char* className) : className_(className)
 {
     win32::RegisterWindowClass(className_, [this] { return Find(); });

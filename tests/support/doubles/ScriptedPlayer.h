@@ -22,11 +22,15 @@ public:
     // Runs while a command waits for its answer, as the program's window does with a slow
     // player: the program's handlers may run in it.
     std::function<void()> whileAnswering;
+    // Whether it tells its news, as a real player does; what it was asked to tell them to.
+    bool tellsNews = false;
+    win32::WindowNews news;
 
     bool Exists() const override { return exists; }
     std::optional<win32::LRESULT> HandleMessage(win32::UINT message, win32::WPARAM command,
                                                 win32::LPARAM, std::chrono::milliseconds) override;
     bool BringToFront() override;
+    bool Follow(win32::WindowNews told) override;
 };
 
 class ScriptedPlayerClass {

@@ -135,6 +135,19 @@ bool MpvPlayer::Pause()
     return Call(QStringLiteral("Pause"));
 }
 
+bool MpvPlayer::SetRate(double rate)
+{
+    CallBus(busName_, MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+            {PlayerInterface, QStringLiteral("Rate"), QVariant::fromValue(QDBusVariant(rate))});
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (qAbs(Property(QStringLiteral("Rate")).toDouble() - rate) < 1e-6)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 bool MpvPlayer::SeekTo(int milliseconds)
 {
     const qlonglong target = qlonglong(milliseconds) * 1000;

@@ -35,6 +35,8 @@ public:
     // The user's own controls, sent straight to the player.
     bool Play();
     bool Pause();
+    // Plays at this rate (1 the film's own speed) and waits until the player reports it.
+    bool SetRate(double rate);
     // Moves to a place in the film (milliseconds) and waits until the player reports it.
     bool SeekTo(int milliseconds);
     // Goes on to the playlist's next film and waits until the player names it on the bus.
