@@ -13,10 +13,13 @@ namespace films {
 
 namespace {
 
-constexpr std::string_view SubtitleExtensions[] = {"srt", "vtt", "txt"};
+// A DVD's pictures (.sub) sort after their index (.idx), which is what opens them.
+constexpr std::string_view SubtitleExtensions[] = {"srt", "vtt", "txt", "ass", "ssa", "sub", "mpl",
+                                                   "smi", "sami", "ttml", "dfxp", "sup", "idx"};
 
 const char* const DialogFilter =
-    "Titulky a filmy|*.srt;*.vtt;*.txt;*.mkv;*.webm;*.mp4;*.m4v;*.mov;*.avi;*.ts;*.m2ts;*.mts"
+    "Titulky a filmy|*.srt;*.vtt;*.txt;*.ass;*.ssa;*.sub;*.mpl;*.smi;*.sami;*.ttml;*.dfxp;*.sup;*.idx;"
+    "*.mkv;*.webm;*.mp4;*.m4v;*.mov;*.avi;*.ts;*.m2ts;*.mts"
     "|Všechny soubory|*";
 
 std::string Lower(std::string_view text)

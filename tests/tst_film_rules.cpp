@@ -39,8 +39,10 @@ private slots:
         QTest::newRow("no desktop language: untagged") << czechAndMore << "" << "Film.srt";
         QTest::newRow("a tag among others") << QStringList{"Film.mkv", "Film.srt", "Film.cs.forced.srt"} << "cs"
                                             << "Film.cs.forced.srt";
-        QTest::newRow("timed lines and WebVTT count, other files do not")
-            << QStringList{"Film.mkv", "Film.nfo", "Film.cs.sub", "Film.jpg", "Film.txt"} << "cs" << "Film.txt";
+        QTest::newRow("files of the formats read count, other files do not")
+            << QStringList{"Film.mkv", "Film.nfo", "Film.jpg", "Film.txt", "Film.cs.ass"} << "cs" << "Film.cs.ass";
+        QTest::newRow("a DVD's index, not its pictures")
+            << QStringList{"Film.mkv", "Film.cs.sub", "Film.cs.idx"} << "cs" << "Film.cs.idx";
         QTest::newRow("another film's files are not offered")
             << QStringList{"Film.mkv", "Film 2.cs.srt", "Filmy.srt", "Fil.srt"} << "cs" << "";
         QTest::newRow("the film's name with dots in it")
