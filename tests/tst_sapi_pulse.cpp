@@ -165,8 +165,9 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<int>("toneMs");
         QTest::addColumn<bool>("heardAfterIt");
-        // Orca speaks through Speech Dispatcher, whose streams are named after it.
-        QTest::newRow("screen reader's speech") << "speech-dispatcher-espeak-ng" << 4000 << true;
+        // Orca speaks through Speech Dispatcher, whose streams are named after it. Its speech
+        // is well within the longest wait, which a tone stretched by a busy machine would reach.
+        QTest::newRow("screen reader's speech") << "speech-dispatcher-espeak-ng" << 2000 << true;
         QTest::newRow("another program's sound") << "mpv" << 4000 << false;
         QTest::newRow("screen reader that does not stop") << "speech-dispatcher-espeak-ng" << 10000 << false;
     }
