@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (fd < 0)
         std::abort();
     try {
-        render::CopyFilm(films::FilmInFile(fd), film, copy, "cze", voice, {}, never);
+        render::CopyFilm(films::FilmInFile(fd), film, copy, "cze", 0, voice, {}, never);
         copied = true;
     } catch (const rtl::Exception&) {
     }

@@ -34,9 +34,9 @@ public:
 // and tags go with it, what Matroska cannot hold is converted (MP4's mov_text subtitles) or left
 // out (data streams) and a transport stream's restarted times are joined up. onBlock is told the
 // film's length after each block of sound. Refuses subtitles whose last line, due at lastDueMs,
-// comes after the film's end (RefuseLinesPastTheEnd) before writing anything. Raises rtl::Exception with the user's message when the
-// film is no film's container, cannot be read, has no sound, or the copy cannot be written;
-// rtl::EAbort once cancelled is set.
+// comes after the film's end (RefuseLinesPastTheEnd) before writing anything. Raises
+// rtl::Exception with the user's message when the film is no film's container, cannot be read,
+// has no sound, or the copy cannot be written; rtl::EAbort once cancelled is set.
 void CopyFilm(std::unique_ptr<films::FilmInput> opened, const std::string& filmName, const std::string& output,
               const std::string& language, int64_t lastDueMs, VoiceFrames& voice,
               const std::function<void(int64_t filmMs)>& onBlock, const std::atomic<bool>& cancelled);
